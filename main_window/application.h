@@ -1,0 +1,2 @@
+#pragma once
+namespace velkor { int runApplication(int argc, char *argv[]); }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+class QLineEdit;
+class QWidget;
+
+namespace velkor {
+
+// What the numeric pad may touch of the main window: the three entry fields,
+// its calculation, and the window itself for placement. The pad writes the
+// fields' texts directly, so the main window's change rules still run.
+struct PadHost
+{
+    QWidget *mainWindow = nullptr;
+    QLineEdit *amountField = nullptr;      // Text1
+    QLineEdit *tenthsRateField = nullptr;  // Text2
+    QLineEdit *perCentRateField = nullptr; // Text3
+    std::function<void()> calculate;       // Form1::Command1_Click
+};
+
+} // namespace velkor

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+
+namespace velkor {
+
+class Services;
+
+// Stands in for the platform help viewer: resolves a help file name such as
+// "velkor.hlp" to the help document shipped with the program (next to the
+// executable in the build tree, in the data folder when installed) and shows it
+// in a help window built on first use.
+class HelpViewer
+{
+public:
+    explicit HelpViewer(Services &services);
+    ~HelpViewer();
+
+    // Path of the local document that stands for helpFileName, or "" when none
+    // is installed.
+    static QString resolve(const QString &helpFileName);
+
+    // Opens (or brings forward) the help window; a missing document gives the
+    // message "ヘルプファイル <name> が見つかりません。" (style 48, title "エラー").
+    void show(const QString &helpFileName, QWidget *parent);
+    void close();
+
+    QWidget *window() const;
+
+private:
+    Services &m_services;
+    QPointer<QWidget> m_window;
+};
+
+} // namespace velkor

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "exact_decimal.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace velkor {
+
+// How a field's text is read.
+enum class NumberRole {
+    // The amount field: the locale's decimal separator and grouping apply.
+    Amount,
+    // The rate fields: the key filter and the pad only ever write ".", so "."
+    // is a decimal point in every locale, and the locale's own decimal
+    // separator is accepted as well (2.5 is two and a half in de_DE too).
+    Rate,
+};
+
+// Reading and writing numbers the way the user's locale shows them.
+//
+// Qt cannot read its own currency strings back (QLocale::toDouble("￥995")
+// fails), and its number and money conventions may come from different
+// locale categories, so the reader is built from the properties of the given
+// QLocale (decimal point, group separator, currency symbol, signs, digits)
+// rather than from its name. Whatever currency() writes, read() accepts and
+// turns back into the same value.
+//
+// Full-width forms from a Japanese input method (０-９ ． ， － ＋ ￥ and the
+// minus sign U+2212) count as digits and signs in every locale.
+class LocaleNumbers
+{
+public:
+    // QLocale() is the system locale unless a test pinned another with
+    // QLocale::setDefault.
+    explicit LocaleNumbers(const QLocale &locale = QLocale());
+
+    // The numeric test and the conversion in one: nothing when the text is not
+    // a number under this locale (the empty text and a lone "." are not).
+    std::optional<ExactDecimal> read(QStringView text, NumberRole role = NumberRole::Amount) const;
+    bool isNumeric(QStringView text, NumberRole role = NumberRole::Amount) const
+    {
+        return read(text, role).has_value();
+    }
+
+    // The value in the locale's currency format (symbol, grouping, usual
+    // number of decimals, negative pattern), keeping any further fractional
+    // digits the value has so that nothing is lost on the way back.
+    QString currency(const ExactDecimal &value) const;
+
+    // Plain form: no grouping, no symbol, no trailing zeros ("704", "296.5").
+    static QString plain(const ExactDecimal &value);
+
+    // Text to a 32-bit integer, a half rounding to the even neighbour (2.5
+    // gives 2, 3.5 gives 4). Nothing when the text is not numeric or the
+    // rounded value does not fit.
+    std::optional<qint32> toInt32HalfEven(QStringView text) const;
+
+    const QLocale &locale() const { return m_locale; }
+
+private:
+    QLocale m_locale;
+    // Cached properties of m_locale, filled by the constructor.
+    QString m_decimalPoint;
+    QString m_groupSeparator;
+    QString m_currencySymbol;
+    QString m_negativeSign;
+    QString m_positiveSign;
+    QString m_zeroDigit; // the locale's own digit zero (٠ in ar_EG)
+};
+
+} // namespace velkor
