@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+
+class QLineEdit;
+class QWidget;
+
+namespace velkor {
+
+class LocaleNumbers;
+class Services;
+
+// The main window's fields and surface the entry rules act on.
+struct EntryFields
+{
+    QWidget *surface = nullptr; // the client area below the menu bar (central widget)
+    QLineEdit *amountField = nullptr;      // Text1
+    QLineEdit *tenthsRateField = nullptr;  // Text2
+    QLineEdit *perCentRateField = nullptr; // Text3
+    QLineEdit *afterDiscountField = nullptr; // Text4, read-only
+    QLineEdit *discountField = nullptr;      // Text5, read-only
+};
+
+// What the fields accept and how they react to the mouse: the key filters
+// (typed keys and input-method commits), the change rules that run after every
+// change of a text whoever made it, select-all on click, clear on
+// double-click, and the paste offered by a right click on the bare window.
+class EntryRules : public QObject
+{
+    Q_OBJECT
+public:
+    // numbers must outlive the rules; it is read at every change so the
+    // rules follow the same reader as the calculation.
+    EntryRules(const EntryFields &fields, Services &services, const LocaleNumbers &numbers,
+               QObject *parent = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void text1Change();
+    void text2Change();
+    void text3Change();
+    void surfaceMouseDown(QWidget *surface, const QPoint &pos, Qt::MouseButton button);
+
+    EntryFields m_fields;
+    Services &m_services;
+    const LocaleNumbers &m_numbers;
+};
+
+} // namespace velkor
