@@ -5,13 +5,15 @@ set -euo pipefail
 
 packages=(
     # build
-    cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
+    cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev
     # run: a Japanese font so the captions are not boxes
     fonts-noto-cjk
     # tests: a real X server, a window manager, screenshots, X tools
     xvfb xauth openbox xdotool xclip x11-utils imagemagick python3
     # fuzzing (libFuzzer) and formatting
     clang libclang-rt-14-dev clang-format
+    # packaging checks: icons from the SVG, desktop file, metainfo, the Debian package
+    librsvg2-bin desktop-file-utils appstream lintian debootstrap
 )
 
 missing=()
