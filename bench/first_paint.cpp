@@ -47,7 +47,27 @@ bool hasName(Display *dpy, Window w, const std::string &name)
     return match;
 }
 
-Window findWindow(Display *dpy, Window root, const std::string &name)
+long windowPid(Display *dpy, Window w)
+{
+    Atom netPid = XInternAtom(dpy, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char *data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(dpy, w, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                           &after, &data) == Success &&
+        data) {
+        if (items == 1) {
+            pid = *reinterpret_cast<long *>(data);
+        }
+        XFree(data);
+    }
+    return pid;
+}
+
+// The viewable window of process pid named name, searched depth first.
+Window findWindow(Display *dpy, Window root, const std::string &name, long pid)
 {
     Window parent, *children = nullptr;
     unsigned int count = 0;
@@ -58,10 +78,10 @@ Window findWindow(Display *dpy, Window root, const std::string &name)
     for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attrs;
         if (XGetWindowAttributes(dpy, children[i], &attrs) && attrs.map_state == IsViewable) {
-            if (hasName(dpy, children[i], name)) {
+            if (hasName(dpy, children[i], name) && windowPid(dpy, children[i]) == pid) {
                 found = children[i];
             } else {
-                found = findWindow(dpy, children[i], name);
+                found = findWindow(dpy, children[i], name, pid);
             }
         }
     }
@@ -118,7 +138,7 @@ int main(int argc, char *argv[])
     }
     const Window root = DefaultRootWindow(dpy);
     for (;;) {
-        const Window w = findWindow(dpy, root, name);
+        const Window w = findWindow(dpy, root, name, pid);
         if (w && isPainted(dpy, w)) {
             break;
         }

@@ -17,7 +17,7 @@ exec {fd}<> <(:)
 Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 read -r -u "$fd" display
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb LC_ALL=${LC_ALL:-ja_JP.UTF-8}
+export XDG_RUNTIME_DIR=$(mktemp -d) DISPLAY=":$display" QT_QPA_PLATFORM=xcb LC_ALL=${LC_ALL:-ja_JP.UTF-8}
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 config=$(mktemp -d)

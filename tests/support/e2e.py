@@ -38,7 +38,9 @@ class XSession:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.display)
+        # mkdtemp makes the folder 0700, as Qt wants a runtime directory
+        self.runtime_dir = tempfile.mkdtemp(prefix="velkor-run-")
+        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime_dir)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.wm = None
         if window_manager:
@@ -68,6 +70,7 @@ class XSession:
         self.run("import", "-window", "root", path)
 
     def close(self):
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
         for p in (self.wm, self.xvfb):
             if p and p.poll() is None:
                 p.terminate()
