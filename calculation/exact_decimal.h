@@ -1,6 +1,10 @@
 #pragma once
 
+// moc before Qt 6.5.3 stops at libstdc++'s <concepts>, which <compare> pulls
+// in; moc needs nothing from it, so files it scans can include this header.
+#ifndef Q_MOC_RUN
 #include <compare>
+#endif
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,7 +48,8 @@ public:
     friend ExactDecimal operator-(const ExactDecimal &a, const ExactDecimal &b);
     friend ExactDecimal operator*(const ExactDecimal &a, const ExactDecimal &b);
 
-    // value / 10^power, exact (power >= 0).
+    // value / 10^power, exact (power >= 0; std::invalid_argument otherwise,
+    // std::overflow_error if the scale would leave the range of int).
     ExactDecimal dividedByPowerOfTen(int power) const;
 
     // Greatest integer not greater than the value (floor(-0.5) == -1).
@@ -54,6 +59,10 @@ public:
     friend std::strong_ordering operator<=>(const ExactDecimal &a, const ExactDecimal &b);
 
 private:
+    // Builds a value from raw parts and normalises it.
+    static ExactDecimal fromParts(std::vector<std::uint32_t> limbs, std::int64_t scale,
+                                  bool negative);
+
     // Implementation-defined representation; kept normalised so that equal
     // values compare equal member by member.
     std::vector<std::uint32_t> m_limbs; // magnitude, little-endian, base 10^9
