@@ -1,0 +1,326 @@
+#include "help_viewer.h"
+#include "recording_services.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+#include <memory>
+
+using velkor::HelpViewer;
+using velkor::test::RecordingServices;
+
+// Stands in for the desktop's URL handlers, so a test sees every URL the help
+// window passes on and nothing is really opened.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+namespace {
+
+const QStringList everyScheme = {QStringLiteral("http"),   QStringLiteral("https"),
+                                 QStringLiteral("mailto"), QStringLiteral("file"),
+                                 QStringLiteral("ftp"),    QStringLiteral("javascript"),
+                                 QStringLiteral("data"),   QStringLiteral("qrc"),
+                                 QStringLiteral("help"),   QStringLiteral("x-terminal")};
+
+QString documentNextToTheExecutable()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/velkor.html");
+}
+
+QUrl withFragment(QUrl url, const QString &fragment)
+{
+    url.setFragment(fragment);
+    return url;
+}
+
+// Where the link to anchor begins, in the browser viewport's coordinates.
+QPoint linkPosition(QTextBrowser *browser, const QString &href)
+{
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().anchorHref() == href) {
+                QTextCursor cursor(browser->document());
+                cursor.setPosition(fragment.position() + 1);
+                return browser->cursorRect(cursor).center();
+            }
+        }
+    }
+    return {-1, -1};
+}
+
+} // namespace
+
+class TestHelpViewer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void resolveFindsTheDocumentNextToTheExecutable();
+    void resolveFindsTheDocumentInTheDataFolders();
+    void resolveRefusesNamesThatAreNotPlainHelpFiles_data();
+    void resolveRefusesNamesThatAreNotPlainHelpFiles();
+
+    void showOpensTheDocumentInAHelpWindow_data();
+    void showOpensTheDocumentInAHelpWindow();
+    void showAgainBringsTheSameWindowForward();
+    void missingDocumentIsReportedByName_data();
+    void missingDocumentIsReportedByName();
+
+    void linksAreHandledByTheHelpWindow_data();
+    void linksAreHandledByTheHelpWindow();
+    void clickingAContentsLinkScrollsTheDocument();
+
+private:
+    QTextBrowser *openBrowser();
+
+    std::unique_ptr<RecordingServices> m_services;
+    std::unique_ptr<HelpViewer> m_viewer;
+    UrlRecorder m_urls;
+};
+
+void TestHelpViewer::init()
+{
+    m_services = std::make_unique<RecordingServices>();
+    m_viewer = std::make_unique<HelpViewer>(*m_services);
+    m_urls.opened.clear();
+    for (const QString &scheme : everyScheme) {
+        QDesktopServices::setUrlHandler(scheme, &m_urls, "open");
+    }
+}
+
+void TestHelpViewer::cleanup()
+{
+    for (const QString &scheme : everyScheme) {
+        QDesktopServices::unsetUrlHandler(scheme);
+    }
+    m_viewer.reset();
+    m_services.reset();
+}
+
+QTextBrowser *TestHelpViewer::openBrowser()
+{
+    m_viewer->show(QStringLiteral("velkor.hlp"), nullptr);
+    if (!m_viewer->window()) {
+        return nullptr;
+    }
+    return m_viewer->window()->findChild<QTextBrowser *>();
+}
+
+void TestHelpViewer::resolveFindsTheDocumentNextToTheExecutable()
+{
+    QVERIFY2(QFile::exists(documentNextToTheExecutable()), "the build did not place the document");
+    QCOMPARE(HelpViewer::resolve(QStringLiteral("velkor.hlp")),
+             QDir::cleanPath(documentNextToTheExecutable()));
+}
+
+void TestHelpViewer::resolveFindsTheDocumentInTheDataFolders()
+{
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    QVERIFY(QDir(data.path()).mkpath(QStringLiteral("velkor")));
+    QFile document(data.path() + QStringLiteral("/velkor/tutorial.html"));
+    QVERIFY(document.open(QIODevice::WriteOnly));
+    document.write("<h1>tutorial</h1>");
+    document.close();
+
+    const QByteArray oldDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", data.path().toLocal8Bit());
+    const QString found = HelpViewer::resolve(QStringLiteral("tutorial.hlp"));
+    qputenv("XDG_DATA_DIRS", oldDirs);
+
+    QCOMPARE(found, QDir::cleanPath(document.fileName()));
+}
+
+void TestHelpViewer::resolveRefusesNamesThatAreNotPlainHelpFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("an empty name finds nothing") << QString();
+    QTest::newRow("a name without a document finds nothing") << QStringLiteral("other.hlp");
+    QTest::newRow("a name climbing out of the help folder finds nothing")
+        << QStringLiteral("../velkor.hlp");
+    QTest::newRow("a name with a folder finds nothing") << QStringLiteral("help/velkor.hlp");
+    QTest::newRow("an absolute path finds nothing") << documentNextToTheExecutable();
+    QTest::newRow("a backslash path finds nothing") << QStringLiteral("..\\velkor.hlp");
+    QTest::newRow("a hidden name finds nothing") << QStringLiteral(".velkor.hlp");
+}
+
+void TestHelpViewer::resolveRefusesNamesThatAreNotPlainHelpFiles()
+{
+    QFETCH(QString, name);
+    QCOMPARE(HelpViewer::resolve(name), QString());
+}
+
+void TestHelpViewer::showOpensTheDocumentInAHelpWindow_data()
+{
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("the title heading is there") << QStringLiteral("Velkor ヘルプ");
+    QTest::newRow("the fields are explained") << QStringLiteral("画面の各項目");
+    QTest::newRow("tenths and per cent are explained") << QStringLiteral("割と％");
+    QTest::newRow("the rounding rules are explained")
+        << QStringLiteral("小数処理方法（四捨五入と切り捨て）");
+    QTest::newRow("the rounding example gives 697 yen") << QStringLiteral("697 円");
+    QTest::newRow("the rounding example gives 696 yen") << QStringLiteral("696 円");
+    QTest::newRow("the numeric pad is explained") << QStringLiteral("数字入力盤");
+    QTest::newRow("the shortcuts are listed") << QStringLiteral("キー操作");
+    QTest::newRow("the settings file is named") << QStringLiteral("~/.config/Velkor/Velkor.conf");
+}
+
+void TestHelpViewer::showOpensTheDocumentInAHelpWindow()
+{
+    QFETCH(QString, heading);
+    QTextBrowser *browser = openBrowser();
+    QVERIFY(m_services->boxes.isEmpty());
+    QVERIFY(browser);
+
+    QWidget *window = m_viewer->window();
+    QVERIFY(window->isWindow());
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Velkor ヘルプ"));
+    QCOMPARE(browser->source(), QUrl::fromLocalFile(HelpViewer::resolve("velkor.hlp")));
+    QVERIFY2(browser->toPlainText().contains(heading), qPrintable(heading));
+}
+
+void TestHelpViewer::showAgainBringsTheSameWindowForward()
+{
+    QWidget owner;
+    owner.show();
+    m_viewer->show(QStringLiteral("velkor.hlp"), &owner);
+    QPointer<QWidget> first = m_viewer->window();
+    QVERIFY(first);
+    QCOMPARE(first->parentWidget(), &owner);
+
+    first->close();
+    QVERIFY(!first->isVisible());
+    m_viewer->show(QStringLiteral("velkor.hlp"), &owner);
+    QCOMPARE(m_viewer->window(), first.data());
+    QVERIFY(first->isVisible());
+
+    first->showMinimized();
+    m_viewer->show(QStringLiteral("velkor.hlp"), &owner);
+    QVERIFY(!(first->windowState() & Qt::WindowMinimized));
+    QCOMPARE(owner.findChildren<QTextBrowser *>().size(), 1);
+    QVERIFY(m_services->boxes.isEmpty());
+
+    // The help window goes away with the window it was opened for.
+    m_viewer->close();
+    QVERIFY(!first->isVisible());
+}
+
+void TestHelpViewer::missingDocumentIsReportedByName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("prompt");
+    QTest::newRow("a help file without a document is named in the message")
+        << QStringLiteral("nothere.hlp")
+        << QStringLiteral("ヘルプファイル nothere.hlp が見つかりません。");
+    QTest::newRow("a path is named as it was asked for")
+        << QStringLiteral("../velkor.hlp")
+        << QStringLiteral("ヘルプファイル ../velkor.hlp が見つかりません。");
+}
+
+void TestHelpViewer::missingDocumentIsReportedByName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, prompt);
+    m_viewer->show(name, nullptr);
+
+    QCOMPARE(m_services->boxes.size(), 1);
+    QCOMPARE(m_services->boxes[0].prompt, prompt);
+    QCOMPARE(m_services->boxes[0].style, int(velkor::MbOkExclamation));
+    QCOMPARE(m_services->boxes[0].title, QStringLiteral("エラー"));
+    QCOMPARE(m_viewer->window(), nullptr);
+}
+
+void TestHelpViewer::linksAreHandledByTheHelpWindow_data()
+{
+    QTest::addColumn<QUrl>("link");
+    QTest::addColumn<bool>("isPassedToTheDesktop");
+    QTest::addColumn<bool>("scrolls");
+
+    QTest::newRow("an anchor in the document scrolls to it") << QUrl("#settings") << false << true;
+    QTest::newRow("the document itself with an anchor scrolls to it")
+        << withFragment(QUrl::fromLocalFile(documentNextToTheExecutable()), "settings") << false
+        << true;
+    QTest::newRow("an https link goes to the desktop's browser")
+        << QUrl("https://example.org/velkor") << true << false;
+    QTest::newRow("an http link goes to the desktop's browser")
+        << QUrl("http://example.org/") << true << false;
+    QTest::newRow("a mail link goes to the desktop's mail program")
+        << QUrl("mailto:someone@example.org") << true << false;
+    QTest::newRow("a link to another local file is ignored")
+        << QUrl("file:///etc/passwd") << false << false;
+    QTest::newRow("a relative link to another file is ignored")
+        << QUrl("other.html") << false << false;
+    QTest::newRow("a link to the executable is ignored")
+        << QUrl::fromLocalFile(QCoreApplication::applicationFilePath()) << false << false;
+    QTest::newRow("an ftp link is ignored") << QUrl("ftp://example.org/file") << false << false;
+    QTest::newRow("a script link is ignored") << QUrl("javascript:alert(1)") << false << false;
+    QTest::newRow("a data link is ignored") << QUrl("data:text/html,<h1>x</h1>") << false << false;
+    QTest::newRow("a resource link is ignored")
+        << QUrl("qrc:/icons/velkor-32.png") << false << false;
+    QTest::newRow("a link to a program handler is ignored")
+        << QUrl("x-terminal:run") << false << false;
+}
+
+void TestHelpViewer::linksAreHandledByTheHelpWindow()
+{
+    QFETCH(QUrl, link);
+    QFETCH(bool, isPassedToTheDesktop);
+    QFETCH(bool, scrolls);
+
+    QTextBrowser *browser = openBrowser();
+    QVERIFY(browser);
+    browser->resize(400, 200); // small enough that the document must scroll
+    const QUrl source = browser->source();
+    const QString text = browser->toHtml();
+    QScrollBar *scrollBar = browser->verticalScrollBar();
+    QCOMPARE(scrollBar->value(), 0);
+
+    emit browser->anchorClicked(link);
+
+    QCOMPARE(browser->source(), source);
+    QCOMPARE(browser->toHtml(), text);
+    QCOMPARE(m_urls.opened, isPassedToTheDesktop ? QList<QUrl>{link} : QList<QUrl>{});
+    QCOMPARE(scrollBar->value() > 0, scrolls);
+}
+
+void TestHelpViewer::clickingAContentsLinkScrollsTheDocument()
+{
+    QTextBrowser *browser = openBrowser();
+    QVERIFY(browser);
+    m_viewer->window()->resize(400, 200);
+    QVERIFY(QTest::qWaitForWindowExposed(m_viewer->window()));
+    const QUrl source = browser->source();
+
+    const QPoint link = linkPosition(browser, QStringLiteral("#keys"));
+    QVERIFY(link.x() >= 0);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, link);
+
+    QCOMPARE(browser->source(), source);
+    QVERIFY(browser->verticalScrollBar()->value() > 0);
+    QVERIFY(m_urls.opened.isEmpty());
+}
+
+QTEST_MAIN(TestHelpViewer)
+#include "tst_help_viewer.moc"
