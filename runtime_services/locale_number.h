@@ -7,6 +7,8 @@
 #include <QStringView>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace velkor {
 
@@ -62,6 +64,8 @@ public:
     const QLocale &locale() const { return m_locale; }
 
 private:
+    QString localeDigits(const std::string &asciiDigits, bool isGrouped) const;
+
     QLocale m_locale;
     // Cached properties of m_locale, filled by the constructor.
     QString m_decimalPoint;
@@ -70,6 +74,31 @@ private:
     QString m_negativeSign;
     QString m_positiveSign;
     QString m_zeroDigit; // the locale's own digit zero (٠ in ar_EG)
+    char32_t m_zeroCodePoint = U'0';
+
+    // The currency pattern, taken from what Qt writes for 1 and -1: the text
+    // around the digits and the usual number of decimals.
+    QString m_positivePrefix;
+    QString m_positiveSuffix;
+    QString m_negativePrefix;
+    QString m_negativeSuffix;
+    int m_currencyDecimals = 0;
+
+    // Digit grouping as Qt applies it: the rightmost group has m_groupLeast
+    // digits, the others m_groupHigher, and a separator goes in only where at
+    // least m_groupMinimum digits stand to its left. No grouping when
+    // m_groupLeast is 0.
+    int m_groupLeast = 0;
+    int m_groupHigher = 0;
+    int m_groupMinimum = 1;
+
+    // The same properties in the folded form read() compares against (bidi
+    // marks dropped, every space a plain blank, full-width forms narrowed).
+    std::u32string m_readDecimalPoint;
+    std::vector<std::u32string> m_readGroupSeparators;
+    std::u32string m_readNegativeSign;
+    std::u32string m_readPositiveSign;
+    std::vector<std::u32string> m_readSymbols; // longest first
 };
 
 } // namespace velkor
