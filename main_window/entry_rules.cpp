@@ -1,1 +1,197 @@
-// placeholder
+#include "entry_rules.h"
+
+#include "key_filter.h"
+#include "locale_number.h"
+#include "services.h"
+
+#include <QEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace velkor {
+
+EntryRules::EntryRules(const EntryFields &fields, Services &services, const LocaleNumbers &numbers,
+                       QObject *parent)
+    : QObject(parent), m_surface(fields.surface), m_text1(fields.amountField),
+      m_text2(fields.tenthsRateField), m_text3(fields.perCentRateField),
+      m_text4(fields.afterDiscountField), m_text5(fields.discountField), m_services(services),
+      m_numbers(numbers)
+{
+    if (m_surface) {
+        m_surface->installEventFilter(this);
+    }
+    for (QLineEdit *field :
+         {m_text1.data(), m_text2.data(), m_text3.data(), m_text4.data(), m_text5.data()}) {
+        if (field) {
+            field->installEventFilter(this);
+        }
+    }
+    // textChanged, not textEdited: the rules hold for every change, whoever
+    // makes it (typing, paste, the pad, setText).
+    if (m_text1) {
+        connect(m_text1, &QLineEdit::textChanged, this, &EntryRules::text1Change);
+    }
+    if (m_text2) {
+        connect(m_text2, &QLineEdit::textChanged, this, &EntryRules::text2Change);
+    }
+    if (m_text3) {
+        connect(m_text3, &QLineEdit::textChanged, this, &EntryRules::text3Change);
+    }
+}
+
+bool EntryRules::isEntryField(const QObject *object) const
+{
+    return object && (object == m_text1 || object == m_text2 || object == m_text3);
+}
+
+bool EntryRules::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_surface && watched == m_surface) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            // Presses on labels, frames, option buttons and disabled controls
+            // are passed on to the surface too; surfaceMouseDown tells them apart.
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            surfaceMouseDown(m_surface, mouse->position().toPoint(), mouse->button());
+        }
+        return false;
+    }
+
+    auto *field = qobject_cast<QLineEdit *>(watched);
+    if (!field || !field->isEnabled()) {
+        return false;
+    }
+    const KeyFilterRule rule = field == m_text1 ? KeyFilterRule::Amount : KeyFilterRule::Rate;
+
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return isEntryField(field) && filterKeyPress(field, rule, static_cast<QKeyEvent *>(event));
+    case QEvent::InputMethod:
+        if (isEntryField(field)) {
+            filterCommit(field, rule, static_cast<QInputMethodEvent *>(event));
+        }
+        return false;
+    case QEvent::MouseButtonRelease: {
+        // Selecting on release, before the line edit sees it: its press has
+        // already placed the cursor and would otherwise undo the selection.
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            field->rect().contains(mouse->position().toPoint())) {
+            field->selectAll();
+        }
+        return false;
+    }
+    case QEvent::MouseButtonDblClick: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && isEntryField(field)) {
+            field->selectAll();
+            field->setText(QString());
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool EntryRules::filterKeyPress(QLineEdit *field, KeyFilterRule rule, QKeyEvent *event)
+{
+    const QString typed = event->text();
+    // The line edit inserts nothing for these (Ctrl+V, Ctrl+C, ... come with
+    // a letter as their text on some platforms); leave them to its shortcuts.
+    if (typed.isEmpty() || field->isReadOnly() || event->modifiers() == Qt::ControlModifier ||
+        event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        return false;
+    }
+    const QString accepted = acceptedKeyText(
+        rule, typed, {field->text(), field->selectionStart(), field->selectionLength()});
+    if (accepted == typed) {
+        return false;
+    }
+    if (!accepted.isEmpty()) {
+        field->insert(accepted);
+    }
+    return true;
+}
+
+void EntryRules::filterCommit(QLineEdit *field, KeyFilterRule rule, QInputMethodEvent *event)
+{
+    const QString committed = event->commitString();
+    if (committed.isEmpty() || field->isReadOnly()) {
+        return;
+    }
+    const QString accepted = acceptedKeyText(
+        rule, committed, {field->text(), field->selectionStart(), field->selectionLength()});
+    if (accepted != committed) {
+        event->setCommitString(accepted, event->replacementStart(), event->replacementLength());
+    }
+}
+
+void EntryRules::text1Change()
+{
+    // A lone zero is no amount; clearing it raises a further change, which
+    // finds "" and does nothing.
+    if (m_text1 && m_text1->text() == u"0") {
+        m_text1->setText(QString());
+    }
+}
+
+void EntryRules::text2Change()
+{
+    enforceRateLimit(m_text2, 10, QStringLiteral("10割までです。"), m_isText2BoxOpen);
+}
+
+void EntryRules::text3Change()
+{
+    enforceRateLimit(m_text3, 100, QStringLiteral("100％までです。"), m_isText3BoxOpen);
+}
+
+void EntryRules::enforceRateLimit(QLineEdit *field, int limit, const QString &prompt,
+                                  bool &isBoxOpen)
+{
+    // A change while the box is open (the box runs an event loop) needs no
+    // second box: the field is cleared as soon as the open one closes.
+    if (!field || isBoxOpen) {
+        return;
+    }
+    // The calculation's own exact reader, so that the rule and the
+    // calculation agree on every text ("10.00000000000000001" is over 10).
+    const std::optional<ExactDecimal> value = m_numbers.read(field->text(), NumberRole::Rate);
+    if (!value || *value <= ExactDecimal::fromInteger(limit)) {
+        return;
+    }
+
+    isBoxOpen = true;
+    const QPointer<EntryRules> self(this);
+    const QPointer<QLineEdit> guardedField(field);
+    m_services.messageBox(prompt, MbOkExclamation, QStringLiteral("エラー"));
+    if (!self) {
+        return;
+    }
+    if (guardedField) {
+        guardedField->setText(QString());
+    }
+    isBoxOpen = false;
+}
+
+void EntryRules::surfaceMouseDown(QWidget *surface, const QPoint &pos, Qt::MouseButton button)
+{
+    if (button != Qt::RightButton || surface->childAt(pos) != nullptr) {
+        return;
+    }
+    if (!m_text1 || !m_text1->text().isEmpty()) {
+        return;
+    }
+    const QPointer<EntryRules> self(this);
+    const int answer = m_services.messageBox(QStringLiteral("貼り付けますか？"),
+                                             MbOkCancelInformation, QStringLiteral("確認"));
+    if (!self || !m_text1 || answer != MbAnswerOk) {
+        return;
+    }
+    // Unfiltered: the key filter sees only keys, but the change rule runs.
+    m_text1->setText(m_services.clipboardText());
+}
+
+} // namespace velkor

@@ -1,22 +1,28 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QString>
 
+class QInputMethodEvent;
+class QKeyEvent;
 class QLineEdit;
+class QPoint;
 class QWidget;
 
 namespace velkor {
 
 class LocaleNumbers;
 class Services;
+enum class KeyFilterRule;
 
 // The main window's fields and surface the entry rules act on.
 struct EntryFields
 {
-    QWidget *surface = nullptr; // the client area below the menu bar (central widget)
-    QLineEdit *amountField = nullptr;      // Text1
-    QLineEdit *tenthsRateField = nullptr;  // Text2
-    QLineEdit *perCentRateField = nullptr; // Text3
+    QWidget *surface = nullptr;              // the client area below the menu bar (central widget)
+    QLineEdit *amountField = nullptr;        // Text1
+    QLineEdit *tenthsRateField = nullptr;    // Text2
+    QLineEdit *perCentRateField = nullptr;   // Text3
     QLineEdit *afterDiscountField = nullptr; // Text4, read-only
     QLineEdit *discountField = nullptr;      // Text5, read-only
 };
@@ -43,9 +49,24 @@ private:
     void text3Change();
     void surfaceMouseDown(QWidget *surface, const QPoint &pos, Qt::MouseButton button);
 
-    EntryFields m_fields;
+    // A rate over its limit is reported, then cleared once the box has closed.
+    void enforceRateLimit(QLineEdit *field, int limit, const QString &prompt, bool &isBoxOpen);
+    bool filterKeyPress(QLineEdit *field, KeyFilterRule rule, QKeyEvent *event);
+    void filterCommit(QLineEdit *field, KeyFilterRule rule, QInputMethodEvent *event);
+    bool isEntryField(const QObject *object) const;
+
+    // The widgets belong to the window; they are guarded because a message box
+    // runs its own event loop, during which the window may go away.
+    QPointer<QWidget> m_surface;
+    QPointer<QLineEdit> m_text1; // amount before discount
+    QPointer<QLineEdit> m_text2; // rate in tenths
+    QPointer<QLineEdit> m_text3; // rate in per cent
+    QPointer<QLineEdit> m_text4; // result: amount after discount
+    QPointer<QLineEdit> m_text5; // result: discount amount
     Services &m_services;
     const LocaleNumbers &m_numbers;
+    bool m_isText2BoxOpen = false;
+    bool m_isText3BoxOpen = false;
 };
 
 } // namespace velkor
