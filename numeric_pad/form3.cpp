@@ -78,8 +78,8 @@ QString withoutLastCharacter(const QString &text)
 } // namespace
 
 Form3::Form3(const PadHost &host, SettingsStore &store, Services &services, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_host(host), m_store(store), m_services(services)
 {
     setObjectName(QStringLiteral("Form3"));

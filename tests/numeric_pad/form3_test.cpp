@@ -242,11 +242,11 @@ void Form3Test::tabFollowsTheKeyOrder_data()
 {
     QTest::addColumn<int>("pick");
     QTest::addColumn<QStringList>("order");
-    const QStringList digits = {
-        QStringLiteral("Command7_0"), QStringLiteral("Command7_1"), QStringLiteral("Command7_2"),
-        QStringLiteral("Command7_3"), QStringLiteral("Command7_4"), QStringLiteral("Command7_5"),
-        QStringLiteral("Command7_6"), QStringLiteral("Command7_7"), QStringLiteral("Command7_8"),
-        QStringLiteral("Command7_9")};
+    const QStringList digits = {QStringLiteral("Command7_0"), QStringLiteral("Command7_1"),
+                                QStringLiteral("Command7_2"), QStringLiteral("Command7_3"),
+                                QStringLiteral("Command7_4"), QStringLiteral("Command7_5"),
+                                QStringLiteral("Command7_6"), QStringLiteral("Command7_7"),
+                                QStringLiteral("Command7_8"), QStringLiteral("Command7_9")};
     const QStringList head = {QStringLiteral("Command2"), QStringLiteral("Command5"),
                               QStringLiteral("Command6")};
     QTest::newRow("while the decimal point is hidden Tab skips it")
@@ -306,10 +306,9 @@ void Form3Test::keysEditTheTargetField_data()
     row("with nothing picked the backspace key on empty fields is silent", tenths, -1, "Command5",
         empty, empty, 0);
 
-    row("the amount entry appends the digit to Text1", tenths, 0, "Command7_4",
-        {"99", "3", "20"}, {"995", "3", "20"}, 0);
-    row("the key with index 9 enters 0", tenths, 0, "Command7_9", {"1", "", ""}, {"10", "", ""},
-        0);
+    row("the amount entry appends the digit to Text1", tenths, 0, "Command7_4", {"99", "3", "20"},
+        {"995", "3", "20"}, 0);
+    row("the key with index 9 enters 0", tenths, 0, "Command7_9", {"1", "", ""}, {"10", "", ""}, 0);
     row("the amount entry clear key empties Text1 alone", tenths, 0, "Command6", filled,
         {"", "3", "20"}, 0);
     row("the amount entry backspace drops the last character of Text1", tenths, 0, "Command5",
@@ -319,8 +318,8 @@ void Form3Test::keysEditTheTargetField_data()
         {"￥995", "", ""}, {"￥9951", "", ""}, 0);
     row("backspace drops a character outside the BMP whole", tenths, 0, "Command5",
         {"9\xF0\xA0\x80\x8B", "", ""}, {"9", "", ""}, 0);
-    row("the amount entry works whatever method is stored", QStringLiteral("wari"), 0,
-        "Command7_1", empty, {"2", "", ""}, 0);
+    row("the amount entry works whatever method is stored", QStringLiteral("wari"), 0, "Command7_1",
+        empty, {"2", "", ""}, 0);
 
     row("the rate entry with tenths stored appends to Text2", tenths, 1, "Command7_2", filled,
         {"995", "33", "20"}, 0);
@@ -344,8 +343,8 @@ void Form3Test::keysEditTheTargetField_data()
 
     row("a stored method in the wrong case makes the rate digit keys do nothing",
         QStringLiteral("wari"), 1, "Command7_0", filled, filled, 0);
-    row("an unknown stored method makes the rate clear key do nothing",
-        QStringLiteral("Percent"), 1, "Command6", filled, filled, 0);
+    row("an unknown stored method makes the rate clear key do nothing", QStringLiteral("Percent"),
+        1, "Command6", filled, filled, 0);
     row("an empty stored method makes the rate backspace key silent", QStringLiteral(""), 1,
         "Command5", empty, empty, 0);
 
@@ -357,14 +356,14 @@ void Form3Test::keysEditTheTargetField_data()
         {"", ".", ""}, 0);
     row("the decimal point with per cent stored goes to Text3", perCent, 1, "Command8", filled,
         {"995", "3", "20."}, 0);
-    row("a second decimal point in the tenths rate beeps", tenths, 1, "Command8",
-        {"", "2.5", ""}, {"", "2.5", ""}, 1);
-    row("a second decimal point in the per-cent rate beeps", perCent, 1, "Command8",
-        {"", "", "."}, {"", "", "."}, 1);
-    row("a point in the other rate field does not count", tenths, 1, "Command8",
-        {"1.5", "", "1.5"}, {"1.5", ".", "1.5"}, 0);
-    row("the decimal point with an unknown stored method does nothing", QStringLiteral("Wari "),
-        1, "Command8", filled, filled, 0);
+    row("a second decimal point in the tenths rate beeps", tenths, 1, "Command8", {"", "2.5", ""},
+        {"", "2.5", ""}, 1);
+    row("a second decimal point in the per-cent rate beeps", perCent, 1, "Command8", {"", "", "."},
+        {"", "", "."}, 1);
+    row("a point in the other rate field does not count", tenths, 1, "Command8", {"1.5", "", "1.5"},
+        {"1.5", ".", "1.5"}, 0);
+    row("the decimal point with an unknown stored method does nothing", QStringLiteral("Wari "), 1,
+        "Command8", filled, filled, 0);
 }
 
 void Form3Test::keysEditTheTargetField()
