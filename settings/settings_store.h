@@ -18,7 +18,8 @@ class LocaleNumbers;
 // save that cannot be written is lost and nothing else.
 //
 // Tests point the store at a temporary folder with the constructor taking a
-// file path; the default constructor uses the per-user location.
+// file path; the default constructor uses the per-user location
+// ($XDG_CONFIG_HOME/Velkor/Velkor.conf on Linux).
 class SettingsStore
 {
 public:
@@ -47,7 +48,7 @@ public:
     QString filePath() const;
 
 private:
-    QString m_filePath; // empty: the per-user default location
+    QString m_filePath; // the INI file every access goes to
 };
 
 } // namespace velkor
