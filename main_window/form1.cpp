@@ -1,1 +1,615 @@
-// placeholder
+#include "form1.h"
+
+#include "app_icon.h"
+#include "entry_rules.h"
+#include "form3.h"
+#include "help_viewer.h"
+#include "pad_host.h"
+#include "services.h"
+#include "settings_store.h"
+#include "settings_values.h"
+#include "twips.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <type_traits>
+
+namespace velkor {
+
+namespace {
+
+enum class ControlKind { Button, TextField, Frame, Option, Label };
+
+// One control of the window as it is designed: geometry in twips, measured
+// from its container (the client area below the menu bar, or its frame).
+struct ControlLayout
+{
+    const char *name;
+    ControlKind kind;
+    const char *container; // nullptr: the client area
+    const char *caption;
+    QRect twips;
+    int tabIndex;
+};
+
+// Frames come before the controls they hold.
+constexpr ControlLayout kControls[] = {
+    {"Command1", ControlKind::Button, nullptr, "計算(&K)", {1320, 2640, 1575, 495}, 18},
+    {"Text5", ControlKind::TextField, nullptr, "", {1200, 3600, 2055, 270}, 17},
+    {"Text4", ControlKind::TextField, nullptr, "", {1200, 3240, 2055, 270}, 8},
+    {"Frame4", ControlKind::Frame, nullptr, "小数処理方法", {720, 1920, 2775, 615}, 16},
+    {"Option4", ControlKind::Option, "Frame4", "切り捨て", {1560, 240, 1095, 255}, 6},
+    {"Option3", ControlKind::Option, "Frame4", "四捨五入", {240, 240, 1095, 255}, 5},
+    {"Frame3", ControlKind::Frame, nullptr, "○％", {2160, 1200, 1335, 615}, 12},
+    {"Text3", ControlKind::TextField, "Frame3", "", {240, 240, 375, 270}, 4},
+    {"Label3", ControlKind::Label, "Frame3", "％引", {720, 240, 495, 255}, 14},
+    {"Frame2", ControlKind::Frame, nullptr, "○割", {720, 1200, 1335, 615}, 11},
+    {"Text2", ControlKind::TextField, "Frame2", "", {240, 240, 375, 270}, 3},
+    {"Label2", ControlKind::Label, "Frame2", "割引", {720, 240, 495, 255}, 13},
+    {"Frame1", ControlKind::Frame, nullptr, "変換方法", {720, 480, 2775, 615}, 10},
+    {"Option2", ControlKind::Option, "Frame1", "○％", {1680, 240, 735, 255}, 2},
+    {"Option1", ControlKind::Option, "Frame1", "○割", {360, 240, 855, 255}, 1},
+    {"Text1", ControlKind::TextField, nullptr, "", {1200, 120, 2055, 270}, 0},
+    {"Label1", ControlKind::Label, nullptr, "割引額", {480, 3600, 615, 255}, 7},
+    {"Label6", ControlKind::Label, nullptr, "割引後の金額", {0, 3240, 1095, 255}, 9},
+    {"Label4", ControlKind::Label, nullptr, "元の金額", {360, 120, 735, 255}, 15},
+};
+
+// The client area below the menu bar; the controls reach 3870 twips down.
+constexpr QSize kClientTwips{4245, 4035};
+
+const QColor kOlive{128, 128, 0};
+const QColor kBlue{0, 0, 255};
+const QColor kRed{255, 0, 0};
+
+const QString kHelpFile = QStringLiteral("velkor.hlp");
+const QString kAboutPrompt = QStringLiteral("Velkor Version 1.7 by the Velkor developers");
+const QString kAboutTitle = QStringLiteral("Velkor");
+
+QWidget *createControl(const ControlLayout &layout, QWidget *container)
+{
+    const QString caption = QString::fromUtf8(layout.caption);
+    QWidget *widget = nullptr;
+    switch (layout.kind) {
+    case ControlKind::Button:
+        widget = new QPushButton(caption, container);
+        break;
+    case ControlKind::TextField:
+        widget = new QLineEdit(container);
+        break;
+    case ControlKind::Frame:
+        widget = new QGroupBox(caption, container);
+        break;
+    case ControlKind::Option:
+        widget = new QRadioButton(caption, container);
+        break;
+    case ControlKind::Label: {
+        auto *label = new QLabel(caption, container);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        widget = label;
+        break;
+    }
+    }
+    widget->setObjectName(QString::fromLatin1(layout.name));
+    return widget;
+}
+
+// The text colour for the enabled looks only: a disabled field keeps the
+// platform's disabled look.
+void setTextColour(QLineEdit *field, const QColor &colour)
+{
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Active, QPalette::Text, colour);
+    palette.setColor(QPalette::Inactive, QPalette::Text, colour);
+    field->setPalette(palette);
+}
+
+// A single-precision value in the plain form the store takes ("6082.5"),
+// with the locale's decimal separator so that it reads back under any locale.
+QString plainFloatText(float value, const LocaleNumbers &numbers)
+{
+    if (value == 0.0f) {
+        return QStringLiteral("0"); // no "-0"
+    }
+    char buffer[64];
+    const auto result =
+        std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::fixed);
+    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
+    text.replace(QLatin1Char('.'), numbers.locale().decimalPoint());
+    return text;
+}
+
+// screen / 2 - window / 2, in single precision as the default position.
+QString centredEdgeText(int screenTwips, int windowTwips, const LocaleNumbers &numbers)
+{
+    const float edge = static_cast<float>(screenTwips) / 2.0f -
+                       static_cast<float>(windowTwips) / 2.0f;
+    return plainFloatText(edge, numbers);
+}
+
+bool meetsAnyScreen(const QRect &frame)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        if (screen->geometry().intersects(frame)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where Qt cannot place or report top-level windows (native Wayland reports
+// 0,0 for every window), a position read back would be meaningless.
+bool isPositionReliable()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
+
+Form1::Form1(Services &services, SettingsStore &store, QWidget *parent)
+    : QMainWindow(parent), m_services(services), m_store(store), m_numbers(QLocale())
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Velkor"));
+    setWindowIcon(appIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    buildControls();
+    buildMenus();
+    buildTabOrder();
+
+    m_entryRules = new EntryRules(
+        EntryFields{centralWidget(), Text1, Text2, Text3, Text4, Text5}, m_services, m_numbers,
+        this);
+    watchControls();
+
+    // The fixed border: the client area as designed plus the menu bar above it.
+    const QSize client = centralWidget()->size();
+    int menuHeight = menuBar()->heightForWidth(client.width());
+    if (menuHeight < 0) {
+        menuHeight = menuBar()->sizeHint().height();
+    }
+    setFixedSize(client.width(), client.height() + menuHeight);
+
+    Text1->setFocus();
+
+    // Start-up never fails: the store answers every read with a usable value.
+    restorePosition();
+    restoreChoices();
+}
+
+Form1::~Form1() = default;
+
+Form3 *Form1::pad() const
+{
+    return m_pad;
+}
+
+HelpViewer *Form1::helpViewer() const
+{
+    return m_helpViewer.get();
+}
+
+void Form1::buildControls()
+{
+    const TwipsScale scale = TwipsScale::forFont(QApplication::font());
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(scale.toPixels(kClientTwips));
+    setCentralWidget(client);
+
+    QHash<QString, QWidget *> controls;
+    for (const ControlLayout &layout : kControls) {
+        QWidget *container =
+            layout.container ? controls.value(QString::fromLatin1(layout.container)) : client;
+        QWidget *widget = createControl(layout, container);
+        widget->setGeometry(scale.toPixels(layout.twips));
+        controls.insert(widget->objectName(), widget);
+    }
+
+    const auto control = [&controls](const char *name, auto *&member) {
+        member = qobject_cast<std::remove_reference_t<decltype(*member)> *>(
+            controls.value(QString::fromLatin1(name)));
+        Q_ASSERT(member);
+    };
+    control("Text1", Text1);
+    control("Frame1", Frame1);
+    control("Option1", Option1);
+    control("Option2", Option2);
+    control("Frame2", Frame2);
+    control("Text2", Text2);
+    control("Label2", Label2);
+    control("Frame3", Frame3);
+    control("Text3", Text3);
+    control("Label3", Label3);
+    control("Frame4", Frame4);
+    control("Option3", Option3);
+    control("Option4", Option4);
+    control("Command1", Command1);
+    control("Text4", Text4);
+    control("Text5", Text5);
+    control("Label4", Label4);
+    control("Label6", Label6);
+    control("Label1", Label1);
+
+    // Each pair is one choice: arrow keys move within it, and Tab stops once.
+    m_methodGroup = new QButtonGroup(this);
+    m_methodGroup->addButton(Option1);
+    m_methodGroup->addButton(Option2);
+    m_roundingGroup = new QButtonGroup(this);
+    m_roundingGroup->addButton(Option3);
+    m_roundingGroup->addButton(Option4);
+    Option1->setChecked(true);
+    Option3->setChecked(true);
+
+    // Command1 only looks like the default button here; Enter is routed to it
+    // by the event filter, since a main window has no default button.
+    Command1->setDefault(true);
+
+    Text4->setReadOnly(true);
+    Text5->setReadOnly(true);
+    setTextColour(Text2, kOlive);
+    setTextColour(Text3, kOlive);
+    setTextColour(Text4, kBlue);
+    setTextColour(Text5, kRed);
+
+    Frame3->setEnabled(false);
+    Text3->setEnabled(false);
+    Label3->setEnabled(false);
+
+    connect(Command1, &QAbstractButton::clicked, this, &Form1::Command1_Click);
+    // clicked, not toggled: it comes from the mouse, Space and the arrow keys,
+    // never from setChecked, and only for the button the user picked.
+    connect(Option1, &QAbstractButton::clicked, this, &Form1::Option1_Click);
+    connect(Option2, &QAbstractButton::clicked, this, &Form1::Option2_Click);
+    connect(Option3, &QAbstractButton::clicked, this, &Form1::Option3_Click);
+    connect(Option4, &QAbstractButton::clicked, this, &Form1::Option4_Click);
+}
+
+void Form1::buildMenus()
+{
+    const auto addItem = [this](QMenu *menu, const char *name, const char *caption,
+                                const QKeySequence &shortcut, void (Form1::*handler)()) {
+        QAction *action = menu->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    const auto addMenu = [this](const char *name, const char *caption) {
+        QMenu *menu = menuBar()->addMenu(QString::fromUtf8(caption));
+        menu->setObjectName(QString::fromLatin1(name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(name));
+        return menu;
+    };
+
+    menuBar()->setObjectName(QStringLiteral("menuBar"));
+
+    sosa = addMenu("sosa", "操作(&S)");
+    keisan = addItem(sosa, "keisan", "計算(&K)", QKeySequence(Qt::CTRL | Qt::Key_K),
+                     &Form1::keisan_Click);
+    sujinyu = addItem(sosa, "sujinyu", "数字入力盤(&S)", QKeySequence(Qt::CTRL | Qt::Key_S),
+                      &Form1::sujinyu_Click);
+    haihun = sosa->addSeparator();
+    haihun->setObjectName(QStringLiteral("haihun"));
+    end = addItem(sosa, "end", "終了(&E)", QKeySequence(Qt::CTRL | Qt::Key_E), &Form1::end_Click);
+
+    helps = addMenu("helps", "ヘルプ(&H)");
+    help = addItem(helps, "help", "トピックの検索(&H)", QKeySequence(Qt::Key_F1),
+                   &Form1::help_Click);
+    haihun2 = helps->addSeparator();
+    haihun2->setObjectName(QStringLiteral("haihun2"));
+    version = addItem(helps, "version", "バージョン情報(&A)", QKeySequence(),
+                      &Form1::version_Click);
+}
+
+void Form1::buildTabOrder()
+{
+    QList<QWidget *> chain;
+    for (const ControlLayout &layout : kControls) {
+        QWidget *widget = centralWidget()->findChild<QWidget *>(QString::fromLatin1(layout.name));
+        if (widget && widget->focusPolicy() != Qt::NoFocus) {
+            chain.append(widget);
+        }
+    }
+    std::sort(chain.begin(), chain.end(), [](const QWidget *a, const QWidget *b) {
+        const auto tabIndex = [](const QWidget *w) {
+            for (const ControlLayout &layout : kControls) {
+                if (w->objectName() == QLatin1String(layout.name)) {
+                    return layout.tabIndex;
+                }
+            }
+            return 0;
+        };
+        return tabIndex(a) < tabIndex(b);
+    });
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+    }
+}
+
+// Every control and the window itself: Enter clicks Command1, and the menu
+// shortcuts are kept from the line edits.
+void Form1::watchControls()
+{
+    installEventFilter(this);
+    const QList<QWidget *> widgets = centralWidget()->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        widget->installEventFilter(this);
+    }
+    centralWidget()->installEventFilter(this);
+}
+
+bool Form1::isClaimedShortcut(const QKeyEvent &event) const
+{
+    const QKeySequence pressed(
+        QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())));
+    for (const QAction *action : {keisan, sujinyu, end, help}) {
+        if (action->shortcut() == pressed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool isEnter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers others =
+            key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+        if (isEnter && others == Qt::NoModifier) {
+            Command1->click();
+            return true;
+        }
+        break;
+    }
+    case QEvent::ShortcutOverride:
+        // Under X11 a line edit claims Ctrl+K and Ctrl+E as editing keys;
+        // leaving the override unaccepted lets the menu shortcut fire.
+        if (isClaimedShortcut(*static_cast<QKeyEvent *>(event))) {
+            event->ignore();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool Form1::focusNextPrevChild(bool next)
+{
+    return QMainWindow::focusNextPrevChild(next);
+}
+
+void Form1::Command1_Click()
+{
+    const std::optional<ExactDecimal> amount = m_numbers.read(Text1->text(), NumberRole::Amount);
+    if (!amount) {
+        m_services.beep();
+        return;
+    }
+
+    DiscountMethod method;
+    QLineEdit *rateField = nullptr;
+    if (Option1->isChecked()) {
+        method = DiscountMethod::Tenths;
+        rateField = Text2;
+    } else if (Option2->isChecked()) {
+        method = DiscountMethod::PerCent;
+        rateField = Text3;
+    } else {
+        return;
+    }
+    // Only the selected method's rate field is read, whatever the other holds.
+    const std::optional<ExactDecimal> rate = m_numbers.read(rateField->text(), NumberRole::Rate);
+    if (!rate) {
+        m_services.beep();
+        return;
+    }
+
+    const RoundingRule rounding =
+        Option4->isChecked() ? RoundingRule::Truncate : RoundingRule::HalfUp;
+    const std::optional<Discount> result = computeDiscount(*amount, method, *rate, rounding);
+    if (!result) {
+        m_services.beep();
+        return;
+    }
+
+    Text4->setText(LocaleNumbers::plain(result->afterDiscount));
+    Text5->setText(LocaleNumbers::plain(result->discount));
+
+    // Currency format, amount first. The amount is read back from its own
+    // text; the two results hold exactly the values just written.
+    if (const std::optional<ExactDecimal> shown =
+            m_numbers.read(Text1->text(), NumberRole::Amount)) {
+        Text1->setText(m_numbers.currency(*shown));
+    }
+    Text4->setText(m_numbers.currency(result->afterDiscount));
+    Text5->setText(m_numbers.currency(result->discount));
+}
+
+void Form1::applyMethodStates(DiscountMethod method)
+{
+    const bool isTenths = method == DiscountMethod::Tenths;
+    QWidget *const enable[] = {isTenths ? Frame2 : Frame3, isTenths ? Text2 : Text3,
+                               isTenths ? Label2 : Label3};
+    QWidget *const disable[] = {isTenths ? Frame3 : Frame2, isTenths ? Text3 : Text2,
+                                isTenths ? Label3 : Label2};
+    for (QWidget *widget : enable) {
+        widget->setEnabled(true);
+    }
+    for (QWidget *widget : disable) {
+        widget->setEnabled(false);
+    }
+}
+
+void Form1::Option1_Click()
+{
+    applyMethodStates(DiscountMethod::Tenths);
+    m_store.saveMethod(DiscountMethod::Tenths);
+}
+
+void Form1::Option2_Click()
+{
+    applyMethodStates(DiscountMethod::PerCent);
+    m_store.saveMethod(DiscountMethod::PerCent);
+}
+
+void Form1::Option3_Click()
+{
+    m_store.saveRounding(RoundingRule::HalfUp);
+}
+
+void Form1::Option4_Click()
+{
+    m_store.saveRounding(RoundingRule::Truncate);
+}
+
+void Form1::restoreChoices()
+{
+    // A stored text that is neither value leaves the designed selection.
+    if (const std::optional<DiscountMethod> method = m_store.method()) {
+        (*method == DiscountMethod::Tenths ? Option1 : Option2)->setChecked(true);
+        applyMethodStates(*method);
+    }
+    if (const std::optional<RoundingRule> rounding = m_store.rounding()) {
+        (*rounding == RoundingRule::HalfUp ? Option3 : Option4)->setChecked(true);
+    }
+}
+
+QPoint Form1::centredPosition() const
+{
+    const QSize screen = m_services.screenSizeTwips();
+    const QSize frame = frameGeometry().size();
+    const QString top =
+        centredEdgeText(screen.height(), pixelsToPositionTwips(frame.height()), m_numbers);
+    const QString left =
+        centredEdgeText(screen.width(), pixelsToPositionTwips(frame.width()), m_numbers);
+    return QPoint(positionTwipsToPixels(settings_values::decodePosition(left, m_numbers)),
+                  positionTwipsToPixels(settings_values::decodePosition(top, m_numbers)));
+}
+
+void Form1::restorePosition()
+{
+    const QSize screen = m_services.screenSizeTwips();
+    const QSize frame = frameGeometry().size();
+    const QString defaultTop =
+        centredEdgeText(screen.height(), pixelsToPositionTwips(frame.height()), m_numbers);
+    const QString defaultLeft =
+        centredEdgeText(screen.width(), pixelsToPositionTwips(frame.width()), m_numbers);
+
+    // Nothing stored yet: centred now with the size known before the window
+    // has a frame, and again once it has one.
+    const QString absent(QChar(0xffff));
+    const bool isFirstRun =
+        m_store.read(QString::fromUtf16(settings_values::kTopKey), absent) == absent &&
+        m_store.read(QString::fromUtf16(settings_values::kLeftKey), absent) == absent;
+
+    const QPoint restored(positionTwipsToPixels(m_store.left(defaultLeft, m_numbers)),
+                          positionTwipsToPixels(m_store.top(defaultTop, m_numbers)));
+    // A position the user can still reach, even in part, is kept exactly; one
+    // that meets no screen (a monitor since removed) is replaced by centring.
+    if (isFirstRun || !meetsAnyScreen(QRect(restored, frame))) {
+        m_isCentringPending = true;
+        move(centredPosition());
+    } else {
+        move(restored);
+    }
+}
+
+void Form1::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_isCentringPending && isVisible() && frameGeometry().size() != size()) {
+        m_isCentringPending = false;
+        move(centredPosition());
+    }
+}
+
+void Form1::savePosition()
+{
+    if (!isPositionReliable()) {
+        return;
+    }
+    // pos() and move() both speak of the frame's top-left corner, so a saved
+    // position comes back to the same place.
+    const QPoint position = pos();
+    m_store.savePosition(pixelsToPositionTwips(position.y()), pixelsToPositionTwips(position.x()));
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // The position first: nothing that follows may lose it.
+    savePosition();
+    m_isCentringPending = false;
+    if (m_pad) {
+        m_pad->close();
+    }
+    if (m_helpViewer) {
+        m_helpViewer->close();
+    }
+    event->accept();
+    // Ends every event loop, a message box's included, so the program ends
+    // with this window whatever else is open.
+    QCoreApplication::quit();
+}
+
+void Form1::keisan_Click()
+{
+    Command1_Click();
+}
+
+void Form1::sujinyu_Click()
+{
+    if (!m_pad) {
+        m_pad = new Form3(PadHost{this, Text1, Text2, Text3, [this] { Command1_Click(); }},
+                          m_store, m_services, this);
+    }
+    m_pad->show();
+    m_pad->raise();
+    m_pad->activateWindow();
+}
+
+void Form1::end_Click()
+{
+    close();
+}
+
+void Form1::help_Click()
+{
+    if (!m_helpViewer) {
+        m_helpViewer = std::make_unique<HelpViewer>(m_services);
+    }
+    m_helpViewer->show(kHelpFile, this);
+}
+
+void Form1::version_Click()
+{
+    m_services.messageBox(kAboutPrompt, MbOk, kAboutTitle);
+}
+
+} // namespace velkor
