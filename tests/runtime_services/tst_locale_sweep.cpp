@@ -20,6 +20,7 @@ private slots:
     void currencyMatchesQtWhereQtIsExact();
     void qtNumbersReadBack();
     void qtDecimalSeparatorReadsInRates();
+    void plainTextReadsBackAsRate();
 
 private:
     QList<QLocale> m_locales;
@@ -144,6 +145,23 @@ void TestLocaleSweep::qtDecimalSeparatorReadsInRates()
         for (const QString &text : {locale.toString(2.5, 'f', 1), QStringLiteral("2.5")}) {
             if (numbers.read(text, NumberRole::Rate) != decimal("2.5")) {
                 failures << describe(locale, "2.5", text);
+            }
+        }
+    }
+    reportFailures(failures);
+}
+
+void TestLocaleSweep::plainTextReadsBackAsRate()
+{
+    // The plain form always uses "." and no grouping, which the rate reading
+    // takes the same way in every locale.
+    QStringList failures;
+    for (const QLocale &locale : std::as_const(m_locales)) {
+        const LocaleNumbers numbers(locale);
+        for (const char *value : kValues) {
+            const QString written = LocaleNumbers::plain(decimal(value));
+            if (numbers.read(written, NumberRole::Rate) != decimal(value)) {
+                failures << describe(locale, value, written);
             }
         }
     }
