@@ -1,0 +1,165 @@
+"""The numeric pad in the real program, under a real window manager: it opens
+with Ctrl+S flush against the main window's right edge, and its keys enter a
+discount that its Calculate key works out."""
+
+import re
+import time
+import unittest
+
+from e2e import E2ETestCase, _wait_for
+
+PAD_TITLE = "数字入力盤"
+
+# Designed client areas and control rectangles, in twips.
+PAD_CLIENT_WIDTH = 2235
+PAD_KEYS = {
+    "Combo1": (360, 120, 1455, 300),
+    "1": (480, 1200, 375, 375),
+    "2": (840, 1200, 375, 375),
+    "3": (1200, 1200, 375, 375),
+    "5": (840, 840, 375, 375),
+    "9": (1200, 480, 375, 375),
+    "Command2": (480, 1920, 1335, 375),
+}
+MAIN_CLIENT = (4245, 4035)
+TEXT4 = (1200, 3240, 2055, 270)
+TEXT5 = (1200, 3600, 2055, 270)
+
+
+class Frame:
+    """A top-level window's client rectangle and the frame the window manager
+    put around it, in root coordinates."""
+
+    def __init__(self, session, wid):
+        info = session.run("xwininfo", "-id", wid).stdout
+        values = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(-?\d+)\s*$", info, re.M))
+        self.x = int(values["Absolute upper-left X"])
+        self.y = int(values["Absolute upper-left Y"])
+        self.width = int(values["Width"])
+        self.height = int(values["Height"])
+        extents = session.run("xprop", "-id", wid, "_NET_FRAME_EXTENTS").stdout
+        numbers = [int(n) for n in re.findall(r"-?\d+", extents.split("=")[-1])]
+        if len(numbers) != 4:
+            raise AssertionError("no frame extents for %s: %r" % (wid, extents))
+        self.left_extent, self.right_extent, self.top_extent, self.bottom_extent = numbers
+
+    @property
+    def outer_left(self):
+        return self.x - self.left_extent
+
+    @property
+    def outer_right(self):
+        return self.x + self.width + self.right_extent
+
+    @property
+    def outer_top(self):
+        return self.y - self.top_extent
+
+    def key(self):
+        return (self.outer_left, self.outer_top, self.outer_right, self.width, self.height)
+
+
+class NumericPadTest(E2ETestCase):
+
+    def stable_frame(self, wid):
+        """The frame once the window manager has stopped moving the window."""
+        previous = [None]
+
+        def settled():
+            current = Frame(self.x, wid)
+            if previous[0] is not None and previous[0].key() == current.key():
+                return current
+            previous[0] = current
+            time.sleep(0.1)
+            return None
+
+        frame = _wait_for(settled, timeout=10)
+        self.assertIsNotNone(frame, "window %s kept moving" % wid)
+        return frame
+
+    def pad_window(self, app):
+        """The pad's window id, or None. Looked up by name through
+        getwindowname, which reads the UTF-8 title: xdotool's own name
+        search does not match a Japanese title."""
+        ids = self.x.run("xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid),
+                         check=False).stdout.split()
+        for wid in ids:
+            name = self.x.run("xdotool", "getwindowname", wid, check=False).stdout.strip()
+            if name == PAD_TITLE:
+                return wid
+        return None
+
+    def open_pad(self, app):
+        app.focus()
+        app.key("ctrl+s")
+        pad = _wait_for(lambda: self.pad_window(app), timeout=10)
+        self.assertIsNotNone(pad, "Ctrl+S opened no pad")
+        return pad, self.stable_frame(pad)
+
+    def assertFlush(self, main, pad):
+        self.assertEqual(pad.outer_left, main.outer_right,
+                         "pad frame left %d, main frame right %d"
+                         % (pad.outer_left, main.outer_right))
+        self.assertEqual(pad.outer_top, main.outer_top)
+
+    def click(self, wid, rect, pixels_per_twip, offset_y=0):
+        left, top, width, height = rect
+        x = round((left + width / 2) * pixels_per_twip)
+        y = round((top + height / 2) * pixels_per_twip) + offset_y
+        self.x.xdotool("mousemove", "--window", wid, x, y)
+        time.sleep(0.05)
+        self.x.xdotool("click", "1")
+        time.sleep(0.15)
+
+    def copy_field(self, app, main, rect):
+        """Clicks into a main-window field (which selects its text), copies it
+        and returns what reached the clipboard."""
+        pixels_per_twip = main.width / MAIN_CLIENT[0]
+        menu_height = main.height - round(MAIN_CLIENT[1] * pixels_per_twip)
+        self.x.set_clipboard("")
+        self.click(app.window, rect, pixels_per_twip, offset_y=menu_height)
+        app.key("ctrl+c")
+        return _wait_for(lambda: self.x.clipboard().strip(), timeout=5)
+
+    def test_pad_opens_flush_and_enters_995_at_3_tenths(self):
+        app = self.launch()
+        main = self.stable_frame(app.window)
+        pad_id, pad = self.open_pad(app)
+        self.assertFlush(main, pad)
+
+        pixels_per_twip = pad.width / PAD_CLIENT_WIDTH
+        # Amount entry: the first item, picked with the keyboard. Command2
+        # has the focus, and the selector comes before it in the tab order.
+        app.focus(pad_id)
+        app.key("shift+Tab", "Down")
+        for digit in "995":
+            self.click(pad_id, PAD_KEYS[digit], pixels_per_twip)
+        # Rate entry: the second item, picked in the opened list.
+        self.click(pad_id, PAD_KEYS["Combo1"], pixels_per_twip)
+        app.key("Down", "Return")
+        time.sleep(0.2)
+        self.click(pad_id, PAD_KEYS["3"], pixels_per_twip)
+        self.click(pad_id, PAD_KEYS["Command2"], pixels_per_twip)
+
+        after = self.copy_field(app, main, TEXT4)
+        discount = self.copy_field(app, main, TEXT5)
+        self.assertEqual(re.sub(r"\D", "", after), "697", after)
+        self.assertEqual(re.sub(r"\D", "", discount), "298", discount)
+
+    def test_reopened_pad_is_placed_beside_the_moved_main_window(self):
+        app = self.launch()
+        pad_id, pad = self.open_pad(app)
+        self.assertFlush(self.stable_frame(app.window), pad)
+        # Close the pad with the window manager's close request.
+        self.x.run("xdotool", "windowactivate", "--sync", pad_id)
+        app.key("alt+F4")
+        self.assertTrue(_wait_for(lambda: self.pad_window(app) is None), "the pad did not close")
+
+        self.x.xdotool("windowmove", "--sync", app.window, 150, 90)
+        main = self.stable_frame(app.window)
+        pad_id, pad = self.open_pad(app)
+        self.assertFlush(main, pad)
+
+
+if __name__ == "__main__":
+    unittest.main()
