@@ -74,18 +74,28 @@ bool EntryRules::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     case QEvent::MouseButtonRelease: {
-        // Selecting on release, before the line edit sees it: its press has
-        // already placed the cursor and would otherwise undo the selection.
+        // On release, not on press: the line edit's own press handling places
+        // the cursor and would undo a selection made then. The release that
+        // ends a double-click is not a further click, so Text4 and Text5 keep
+        // what the line edit's double-click selected.
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton &&
-            field->rect().contains(mouse->position().toPoint())) {
+        if (mouse->button() != Qt::LeftButton) {
+            return false;
+        }
+        const bool endsDoubleClick = m_doubleClickedField == field;
+        m_doubleClickedField = nullptr;
+        if (!endsDoubleClick && field->rect().contains(mouse->position().toPoint())) {
             field->selectAll();
         }
         return false;
     }
     case QEvent::MouseButtonDblClick: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && isEntryField(field)) {
+        if (mouse->button() != Qt::LeftButton) {
+            return false;
+        }
+        m_doubleClickedField = field;
+        if (isEntryField(field)) {
             field->selectAll();
             field->setText(QString());
         }

@@ -65,6 +65,7 @@ private:
     QPointer<QLineEdit> m_text5; // result: discount amount
     Services &m_services;
     const LocaleNumbers &m_numbers;
+    QPointer<QLineEdit> m_doubleClickedField; // until the release that ends the double-click
     bool m_isText2BoxOpen = false;
     bool m_isText3BoxOpen = false;
 };

@@ -1,0 +1,810 @@
+#include "entry_rules.h"
+#include "locale_number.h"
+#include "recording_services.h"
+
+#include <QClipboard>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using velkor::EntryFields;
+using velkor::EntryRules;
+using velkor::LocaleNumbers;
+using velkor::test::RecordingServices;
+
+namespace {
+
+// A stand-in for the main window's client area, laid out like it: labels on
+// the surface, Text2 with Label2 inside a frame, Text3 with Label3 inside a
+// disabled frame, and the two read-only result fields.
+struct EntryWindow
+{
+    explicit EntryWindow(const QLocale &locale) : numbers(locale)
+    {
+        surface.setObjectName("surface");
+        surface.resize(283, 270);
+        auto label = [this](const char *name, const QString &caption, QWidget *parent,
+                            QRect geometry) {
+            auto *l = new QLabel(caption, parent);
+            l->setObjectName(name);
+            l->setGeometry(geometry);
+            return l;
+        };
+        auto field = [](const char *name, QWidget *parent, QRect geometry) {
+            auto *f = new QLineEdit(parent);
+            f->setObjectName(name);
+            f->setGeometry(geometry);
+            return f;
+        };
+        auto frame = [this](const char *name, const QString &caption, QRect geometry) {
+            auto *g = new QGroupBox(caption, &surface);
+            g->setObjectName(name);
+            g->setGeometry(geometry);
+            return g;
+        };
+
+        label("Label4", "元の金額", &surface, {24, 8, 49, 17});
+        text1 = field("Text1", &surface, {80, 8, 137, 18});
+        frame2 = frame("Frame2", "○割", {48, 80, 89, 41});
+        text2 = field("Text2", frame2, {16, 16, 25, 18});
+        label("Label2", "割引", frame2, {48, 16, 33, 17});
+        frame3 = frame("Frame3", "○％", {144, 80, 89, 41});
+        text3 = field("Text3", frame3, {16, 16, 25, 18});
+        label("Label3", "％引", frame3, {48, 16, 33, 17});
+        frame3->setEnabled(false);
+        label("Label6", "割引後の金額", &surface, {0, 216, 73, 17});
+        text4 = field("Text4", &surface, {80, 216, 137, 18});
+        text4->setReadOnly(true);
+        label("Label1", "割引額", &surface, {32, 240, 41, 17});
+        text5 = field("Text5", &surface, {80, 240, 137, 18});
+        text5->setReadOnly(true);
+
+        rules = std::make_unique<EntryRules>(
+            EntryFields{&surface, text1, text2, text3, text4, text5}, services, numbers);
+        surface.show();
+    }
+
+    QLineEdit *field(const QString &name) { return surface.findChild<QLineEdit *>(name); }
+    QWidget *widget(const QString &name)
+    {
+        return name == u"surface" ? &surface : surface.findChild<QWidget *>(name);
+    }
+
+    RecordingServices services;
+    LocaleNumbers numbers;
+    QWidget surface;
+    QLineEdit *text1 = nullptr;
+    QLineEdit *text2 = nullptr;
+    QLineEdit *text3 = nullptr;
+    QLineEdit *text4 = nullptr;
+    QLineEdit *text5 = nullptr;
+    QGroupBox *frame2 = nullptr;
+    QGroupBox *frame3 = nullptr;
+    std::unique_ptr<EntryRules> rules;
+};
+
+// Types text the way a keyboard delivers it: ASCII through QTest::keyClicks,
+// anything else as key events carrying the character.
+void type(QLineEdit *field, const QString &keys)
+{
+    for (const QChar c : keys) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(field, QString(c));
+        } else {
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
+// A double-click as the window system delivers it: press, release, press,
+// double-click, release.
+void doubleClickAt(QWidget *widget, QPoint pos)
+{
+    QTest::mousePress(widget, Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, pos);
+    QTest::mousePress(widget, Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, pos);
+}
+
+void commit(QLineEdit *field, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(field, &event);
+}
+
+// A point of the widget that no child covers: the surface's top-right
+// corner, a frame's bottom-left corner, a control's centre.
+QPoint barePoint(QWidget *widget)
+{
+    if (widget->objectName() == u"surface") {
+        return {widget->width() - 3, 3};
+    }
+    if (qobject_cast<QGroupBox *>(widget)) {
+        return {3, widget->height() - 3};
+    }
+    return widget->rect().center();
+}
+
+} // namespace
+
+class EntryRulesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void typedKeys_data();
+    void typedKeys();
+    void editingKeysPass();
+    void inputMethodCommits_data();
+    void inputMethodCommits();
+
+    void amountChangeRule_data();
+    void amountChangeRule();
+    void rateChangeRule_data();
+    void rateChangeRule();
+    void rateTypedOverLimit_data();
+    void rateTypedOverLimit();
+    void changeWhileBoxIsOpen();
+    void otherRateWhileBoxIsOpen();
+    void rulesDeletedWhileBoxIsOpen();
+
+    void clickSelectsAll_data();
+    void clickSelectsAll();
+    void doubleClick_data();
+    void doubleClick();
+
+    void rightClickPaste_data();
+    void rightClickPaste();
+    void fieldDeletedWhilePasteBoxIsOpen();
+
+private:
+    void makeWindow(const QString &localeName);
+
+    QLocale m_savedLocale;
+    std::unique_ptr<EntryWindow> m_window;
+};
+
+void EntryRulesTest::makeWindow(const QString &localeName)
+{
+    m_window.reset();
+    QLocale::setDefault(QLocale(localeName));
+    m_window = std::make_unique<EntryWindow>(QLocale());
+}
+
+void EntryRulesTest::init()
+{
+    m_savedLocale = QLocale();
+    makeWindow("ja_JP");
+}
+
+void EntryRulesTest::cleanup()
+{
+    const int unexpected = m_window ? m_window->services.unansweredBoxes : 0;
+    m_window.reset();
+    QLocale::setDefault(m_savedLocale);
+    QCOMPARE(unexpected, 0);
+}
+
+void EntryRulesTest::typedKeys_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Text1 takes digits") << "Text1"
+                                        << ""
+                                        << "1234567890"
+                                        << "1234567890";
+    QTest::newRow("Text1 drops letters between digits") << "Text1"
+                                                        << ""
+                                                        << "1a2B3"
+                                                        << "123";
+    QTest::newRow("Text1 drops the point, so 0.5 cannot be typed") << "Text1"
+                                                                   << ""
+                                                                   << "0.5"
+                                                                   << "5";
+    QTest::newRow("Text1 drops the space, comma and minus sign") << "Text1"
+                                                                 << ""
+                                                                 << "1 ,-2"
+                                                                 << "12";
+    QTest::newRow("Text1 drops half-width katakana") << "Text1"
+                                                     << ""
+                                                     << "1ｱｶ2"
+                                                     << "12";
+    QTest::newRow("Text1 takes full-width digits") << "Text1"
+                                                   << ""
+                                                   << "１２"
+                                                   << "１２";
+    QTest::newRow("Text1 takes a kanji") << "Text1"
+                                         << ""
+                                         << "円"
+                                         << "円";
+    QTest::newRow("Text2 takes 0.5") << "Text2"
+                                     << ""
+                                     << "0.5"
+                                     << "0.5";
+    QTest::newRow("Text2 drops a second point typed later") << "Text2"
+                                                            << ""
+                                                            << "1.2.5"
+                                                            << "1.25";
+    QTest::newRow("Text2 drops letters") << "Text2"
+                                         << ""
+                                         << "3x"
+                                         << "3";
+    QTest::newRow("Text2 drops the comma") << "Text2"
+                                           << ""
+                                           << "0,5"
+                                           << "05";
+    QTest::newRow("Text2 drops half-width katakana") << "Text2"
+                                                     << ""
+                                                     << "ｱ"
+                                                     << "";
+    QTest::newRow("Text2 takes hiragana") << "Text2"
+                                          << ""
+                                          << "あ"
+                                          << "あ";
+    QTest::newRow("Text3 takes 12.5") << "Text3"
+                                      << ""
+                                      << "12.5"
+                                      << "12.5";
+    QTest::newRow("Text3 drops a second point") << "Text3"
+                                                << "7.5"
+                                                << "."
+                                                << "7.5";
+    QTest::newRow("Text3 drops letters") << "Text3"
+                                         << ""
+                                         << "5%"
+                                         << "5";
+}
+
+void EntryRulesTest::typedKeys()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, initial);
+    QFETCH(QString, keys);
+    QFETCH(QString, expected);
+
+    m_window->frame3->setEnabled(true); // per cent chosen
+    QLineEdit *edit = m_window->field(field);
+    edit->setText(initial);
+    type(edit, keys);
+    QCOMPARE(edit->text(), expected);
+    QVERIFY(m_window->services.boxes.isEmpty());
+}
+
+void EntryRulesTest::editingKeysPass()
+{
+    QLineEdit *text1 = m_window->text1;
+    QLineEdit *text2 = m_window->text2;
+
+    // 10 can be typed; deleting its 1 leaves "0", which is cleared at once.
+    type(text1, "10");
+    QCOMPARE(text1->text(), "10");
+    QTest::keyClick(text1, Qt::Key_Home);
+    QTest::keyClick(text1, Qt::Key_Delete);
+    QCOMPARE(text1->text(), "");
+
+    type(text2, "1.5");
+    QTest::keyClick(text2, Qt::Key_Backspace);
+    QCOMPARE(text2->text(), "1.");
+    QTest::keyClick(text2, Qt::Key_Backspace);
+    QCOMPARE(text2->text(), "1");
+
+    // A second point is refused even when it would replace the selected first.
+    text2->setText("1.5");
+    text2->setSelection(1, 1);
+    type(text2, ".");
+    QCOMPARE(text2->text(), "1.5");
+    text2->selectAll();
+    type(text2, ".");
+    QCOMPARE(text2->text(), "1.5");
+    // A digit replaces the selection as usual.
+    text2->selectAll();
+    type(text2, "4");
+    QCOMPARE(text2->text(), "4");
+
+    // Shortcuts are not filtered: Ctrl+V pastes even text the filter would
+    // refuse when typed (the change rule still applies).
+    QGuiApplication::clipboard()->setText("12a");
+    text1->clear();
+    QTest::keyClick(text1, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(text1->text(), "12a");
+    text1->selectAll();
+    QTest::keyClick(text1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), "12a");
+    QVERIFY(m_window->services.boxes.isEmpty());
+}
+
+void EntryRulesTest::inputMethodCommits_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("committed");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a half-width digit commit reaches Text1") << "Text1"
+                                                             << ""
+                                                             << "123"
+                                                             << "123";
+    QTest::newRow("a half-width letter commit is dropped from Text1") << "Text1"
+                                                                      << ""
+                                                                      << "abc"
+                                                                      << "";
+    QTest::newRow("full-width digits reach Text1") << "Text1"
+                                                   << ""
+                                                   << "１２３"
+                                                   << "１２３";
+    QTest::newRow("kanji reach Text1") << "Text1"
+                                       << ""
+                                       << "金額"
+                                       << "金額";
+    QTest::newRow("half-width katakana are dropped from a mixed commit") << "Text1"
+                                                                         << ""
+                                                                         << "1ｱ2ｲ"
+                                                                         << "12";
+    QTest::newRow("ASCII letters are dropped, kanji kept, from one commit") << "Text1"
+                                                                            << "5"
+                                                                            << "a割b"
+                                                                            << "5割";
+    QTest::newRow("a half-width rate with a point reaches Text2") << "Text2"
+                                                                  << ""
+                                                                  << "2.5"
+                                                                  << "2.5";
+    QTest::newRow("a point committed into a rate that has one is dropped") << "Text2"
+                                                                           << "1.5"
+                                                                           << "."
+                                                                           << "1.5";
+    QTest::newRow("the second point of one commit is dropped") << "Text3"
+                                                               << ""
+                                                               << "1.2.3"
+                                                               << "1.23";
+    QTest::newRow("the full-width point passes like any double-byte character") << "Text3"
+                                                                                << "1.5"
+                                                                                << "．"
+                                                                                << "1.5．";
+}
+
+void EntryRulesTest::inputMethodCommits()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, initial);
+    QFETCH(QString, committed);
+    QFETCH(QString, expected);
+
+    m_window->frame3->setEnabled(true);
+    QLineEdit *edit = m_window->field(field);
+    edit->setText(initial);
+    commit(edit, committed);
+    QCOMPARE(edit->text(), expected);
+}
+
+void EntryRulesTest::amountChangeRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a lone 0 is cleared") << "0"
+                                         << "";
+    QTest::newRow("10 stays") << "10"
+                              << "10";
+    QTest::newRow("00 is not exactly 0 and stays") << "00"
+                                                   << "00";
+    QTest::newRow("0.5 stays") << "0.5"
+                               << "0.5";
+    QTest::newRow("a full-width zero is not the text 0 and stays") << "０"
+                                                                   << "０";
+    QTest::newRow("a text that is not a number stays") << "abc"
+                                                       << "abc";
+}
+
+void EntryRulesTest::amountChangeRule()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    m_window->text1->setText(text);
+    QCOMPARE(m_window->text1->text(), expected);
+
+    // Typed, the lone zero never shows.
+    m_window->text1->clear();
+    type(m_window->text1, "0");
+    QCOMPARE(m_window->text1->text(), "");
+    QVERIFY(m_window->services.boxes.isEmpty());
+}
+
+void EntryRulesTest::rateChangeRule_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isOverLimit");
+
+    QTest::newRow("Text2 takes 0") << "ja_JP"
+                                   << "Text2"
+                                   << "0" << false;
+    QTest::newRow("Text2 takes 10, the limit itself") << "ja_JP"
+                                                      << "Text2"
+                                                      << "10" << false;
+    QTest::newRow("Text2 takes 10.0") << "ja_JP"
+                                      << "Text2"
+                                      << "10.0" << false;
+    QTest::newRow("Text2 takes a full-width 10") << "ja_JP"
+                                                 << "Text2"
+                                                 << "１０" << false;
+    QTest::newRow("Text2 refuses 10.5") << "ja_JP"
+                                        << "Text2"
+                                        << "10.5" << true;
+    QTest::newRow("Text2 refuses 11") << "ja_JP"
+                                      << "Text2"
+                                      << "11" << true;
+    QTest::newRow("Text2 refuses a value just over 10 that a double would round to 10")
+        << "ja_JP"
+        << "Text2"
+        << "10.00000000000000001" << true;
+    QTest::newRow("Text2 refuses a full-width 11") << "ja_JP"
+                                                   << "Text2"
+                                                   << "１１" << true;
+    QTest::newRow("Text2 leaves a text that is not a number") << "ja_JP"
+                                                              << "Text2"
+                                                              << "abc" << false;
+    QTest::newRow("Text2 leaves a lone point") << "ja_JP"
+                                               << "Text2"
+                                               << "." << false;
+    QTest::newRow("Text2 refuses 10,5 in de_DE") << "de_DE"
+                                                 << "Text2"
+                                                 << "10,5" << true;
+    QTest::newRow("Text2 refuses 10.5 in de_DE, where the point is still a decimal point")
+        << "de_DE"
+        << "Text2"
+        << "10.5" << true;
+    QTest::newRow("Text2 takes 10.000 in de_DE as ten, not ten thousand") << "de_DE"
+                                                                          << "Text2"
+                                                                          << "10.000" << false;
+
+    QTest::newRow("Text3 takes 100, the limit itself") << "ja_JP"
+                                                       << "Text3"
+                                                       << "100" << false;
+    QTest::newRow("Text3 takes 11") << "ja_JP"
+                                    << "Text3"
+                                    << "11" << false;
+    QTest::newRow("Text3 refuses 100.5") << "ja_JP"
+                                         << "Text3"
+                                         << "100.5" << true;
+    QTest::newRow("Text3 refuses 101") << "ja_JP"
+                                       << "Text3"
+                                       << "101" << true;
+    QTest::newRow("Text3 refuses a value just over 100") << "ja_JP"
+                                                         << "Text3"
+                                                         << "100.00000000000000001" << true;
+    QTest::newRow("Text3 refuses a full-width 101") << "ja_JP"
+                                                    << "Text3"
+                                                    << "１０１" << true;
+    QTest::newRow("Text3 leaves a text that is not a number") << "ja_JP"
+                                                              << "Text3"
+                                                              << "abc" << false;
+    QTest::newRow("Text3 leaves a lone point") << "ja_JP"
+                                               << "Text3"
+                                               << "." << false;
+    QTest::newRow("Text3 refuses 100,5 in de_DE") << "de_DE"
+                                                  << "Text3"
+                                                  << "100,5" << true;
+    QTest::newRow("Text3 takes 99,5 in de_DE") << "de_DE"
+                                               << "Text3"
+                                               << "99,5" << false;
+}
+
+void EntryRulesTest::rateChangeRule()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, isOverLimit);
+
+    makeWindow(locale);
+    RecordingServices &services = m_window->services;
+    QLineEdit *edit = m_window->field(field);
+    if (isOverLimit) {
+        services.answerNextBox(velkor::MbAnswerOk);
+    }
+    // The field is still showing the refused text while the box is open.
+    QString textWhileOpen;
+    services.onMessageBox = [&](const RecordingServices::Box &) { textWhileOpen = edit->text(); };
+
+    // The rule holds for the disabled per-cent field too: the pad writes it.
+    edit->setText(text);
+
+    if (!isOverLimit) {
+        QVERIFY(services.boxes.isEmpty());
+        QCOMPARE(edit->text(), text);
+        return;
+    }
+    QCOMPARE(services.boxes.size(), 1);
+    const RecordingServices::Box box = services.boxes.first();
+    QCOMPARE(box.prompt,
+             field == u"Text2" ? QString("10割までです。") : QString("100％までです。"));
+    QCOMPARE(box.style, int(velkor::MbOkExclamation));
+    QCOMPARE(box.title, "エラー");
+    QCOMPARE(textWhileOpen, text);
+    QCOMPARE(edit->text(), "");
+    // The other rate field is untouched.
+    QCOMPARE(m_window->field(field == u"Text2" ? "Text3" : "Text2")->text(), "");
+}
+
+void EntryRulesTest::rateTypedOverLimit_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("refusingKey"); // index of the key that brings up the box, -1 none
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("1 and 1 in Text2 bring up the box at the second key") << "Text2"
+                                                                         << "11" << 1 << "";
+    QTest::newRow("10 stays in Text2") << "Text2"
+                                       << "10" << -1 << "10";
+    QTest::newRow("10.5 in Text2 is refused once its last digit arrives") << "Text2"
+                                                                          << "10.5" << 3 << "";
+    QTest::newRow("10.0 stays in Text2") << "Text2"
+                                         << "10.0" << -1 << "10.0";
+    QTest::newRow("1, 0, 1 in Text3 bring up the box at the third key") << "Text3"
+                                                                        << "101" << 2 << "";
+    QTest::newRow("100 stays in Text3") << "Text3"
+                                        << "100" << -1 << "100";
+}
+
+void EntryRulesTest::rateTypedOverLimit()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, keys);
+    QFETCH(int, refusingKey);
+    QFETCH(QString, expected);
+
+    m_window->frame3->setEnabled(true);
+    QLineEdit *edit = m_window->field(field);
+    RecordingServices &services = m_window->services;
+    services.answerNextBox(velkor::MbAnswerOk);
+    for (int i = 0; i < keys.size(); ++i) {
+        type(edit, keys.at(i));
+        QCOMPARE(services.boxes.size(), refusingKey >= 0 && i >= refusingKey ? 1 : 0);
+    }
+    QCOMPARE(edit->text(), expected);
+    if (refusingKey < 0) {
+        services.clear(); // the answer queued for a box that never came
+    }
+}
+
+void EntryRulesTest::changeWhileBoxIsOpen()
+{
+    // The box runs an event loop; changes arriving meanwhile (the same text
+    // again, another text over the limit) bring up no second box, and the
+    // field is empty once the box has closed.
+    RecordingServices &services = m_window->services;
+    QLineEdit *text2 = m_window->text2;
+    services.answerNextBox(velkor::MbAnswerOk);
+    services.onMessageBox = [&](const RecordingServices::Box &) {
+        text2->setText("");
+        text2->setText("11");
+        text2->setText("12");
+    };
+    text2->setText("11");
+    QCOMPARE(services.boxes.size(), 1);
+    QCOMPARE(text2->text(), "");
+
+    // Once closed, the next refused text brings up its own box.
+    services.onMessageBox = nullptr;
+    services.answerNextBox(velkor::MbAnswerOk);
+    text2->setText("11");
+    QCOMPARE(services.boxes.size(), 2);
+    QCOMPARE(text2->text(), "");
+}
+
+void EntryRulesTest::otherRateWhileBoxIsOpen()
+{
+    // Each rate field has its own box: one open does not silence the other.
+    RecordingServices &services = m_window->services;
+    services.answerNextBox(velkor::MbAnswerOk);
+    services.answerNextBox(velkor::MbAnswerOk);
+    bool isFirst = true;
+    services.onMessageBox = [&](const RecordingServices::Box &) {
+        if (std::exchange(isFirst, false)) {
+            m_window->text3->setText("101");
+        }
+    };
+    m_window->text2->setText("11");
+    QCOMPARE(services.boxes.size(), 2);
+    QCOMPARE(services.boxes.at(0).prompt, "10割までです。");
+    QCOMPARE(services.boxes.at(1).prompt, "100％までです。");
+    QCOMPARE(m_window->text2->text(), "");
+    QCOMPARE(m_window->text3->text(), "");
+}
+
+void EntryRulesTest::rulesDeletedWhileBoxIsOpen()
+{
+    // The window may go away while the box is open; nothing is touched then.
+    RecordingServices &services = m_window->services;
+    services.answerNextBox(velkor::MbAnswerOk);
+    services.onMessageBox = [&](const RecordingServices::Box &) { m_window->rules.reset(); };
+    m_window->text2->setText("11");
+    QCOMPARE(services.boxes.size(), 1);
+    QVERIFY(!m_window->rules);
+    QCOMPARE(m_window->text2->text(), "11");
+}
+
+void EntryRulesTest::clickSelectsAll_data()
+{
+    QTest::addColumn<QString>("field");
+    for (const char *name : {"Text1", "Text2", "Text3", "Text4", "Text5"}) {
+        QTest::addRow("a click on %s selects its whole text", name) << QString(name);
+    }
+}
+
+void EntryRulesTest::clickSelectsAll()
+{
+    QFETCH(QString, field);
+
+    m_window->frame3->setEnabled(true);
+    QLineEdit *edit = m_window->field(field);
+    edit->setText("7.25");
+    edit->setCursorPosition(1);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+    QCOMPARE(edit->selectedText(), "7.25");
+    QCOMPARE(edit->selectionStart(), 0);
+
+    // The press alone, as in the middle of a drag, does not select.
+    edit->setCursorPosition(1);
+    QTest::mousePress(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+    QVERIFY(!edit->hasSelectedText());
+    QTest::mouseRelease(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+    QCOMPARE(edit->selectedText(), "7.25");
+
+    // The right button is the context menu's, not a click.
+    edit->setCursorPosition(1);
+    QTest::mouseRelease(edit, Qt::RightButton, {}, QPoint(4, edit->height() / 2));
+    QVERIFY(!edit->hasSelectedText());
+}
+
+void EntryRulesTest::doubleClick_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("isCleared");
+
+    QTest::newRow("a double-click clears Text1") << "Text1" << true;
+    QTest::newRow("a double-click clears Text2") << "Text2" << true;
+    QTest::newRow("a double-click clears Text3") << "Text3" << true;
+    QTest::newRow("a double-click leaves Text4") << "Text4" << false;
+    QTest::newRow("a double-click leaves Text5") << "Text5" << false;
+}
+
+void EntryRulesTest::doubleClick()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, isCleared);
+
+    m_window->frame3->setEnabled(true);
+    QLineEdit *edit = m_window->field(field);
+    edit->setText("7.25");
+    QSignalSpy changes(edit, &QLineEdit::textChanged);
+    doubleClickAt(edit, QPoint(4, edit->height() / 2));
+    if (isCleared) {
+        QCOMPARE(edit->text(), "");
+        QCOMPARE(changes.size(), 1);
+    } else {
+        // No rule of its own: the line edit's double-click selection stays.
+        QCOMPARE(edit->text(), "7.25");
+        QCOMPARE(changes.size(), 0);
+        QVERIFY(edit->hasSelectedText());
+    }
+}
+
+void EntryRulesTest::rightClickPaste_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QString>("text1");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<int>("answer"); // 0: no box expected
+    QTest::addColumn<QString>("expected");
+
+    const auto right = Qt::RightButton;
+    const int ok = velkor::MbAnswerOk;
+    const int cancel = velkor::MbAnswerCancel;
+
+    QTest::newRow("OK on the bare window pastes the clipboard into the empty Text1")
+        << "surface" << right << ""
+        << "1234" << ok << "1234";
+    QTest::newRow("Cancel leaves Text1 empty") << "surface" << right << ""
+                                               << "1234" << cancel << "";
+    QTest::newRow("clipboard text that is not a number is pasted as it is")
+        << "surface" << right << ""
+        << "abc" << ok << "abc";
+    QTest::newRow("pasted text is not key-filtered") << "surface" << right << ""
+                                                     << "1.5ｱ" << ok << "1.5ｱ";
+    QTest::newRow("a pasted lone 0 is cleared by the change rule") << "surface" << right << ""
+                                                                   << "0" << ok << "";
+    QTest::newRow("an empty clipboard leaves Text1 empty") << "surface" << right << ""
+                                                           << "" << ok << "";
+    QTest::newRow("the left button offers nothing") << "surface" << Qt::LeftButton << ""
+                                                    << "1234" << 0 << "";
+    QTest::newRow("the middle button offers nothing") << "surface" << Qt::MiddleButton << ""
+                                                      << "1234" << 0 << "";
+    QTest::newRow("nothing is offered while Text1 holds an amount") << "surface" << right << "5"
+                                                                    << "1234" << 0 << "5";
+    QTest::newRow("nothing is offered while Text1 holds a blank") << "surface" << right << " "
+                                                                  << "1234" << 0 << " ";
+    QTest::newRow("a label on the window offers nothing") << "Label4" << right << ""
+                                                          << "1234" << 0 << "";
+    QTest::newRow("a frame offers nothing") << "Frame2" << right << ""
+                                            << "1234" << 0 << "";
+    QTest::newRow("a label in a frame offers nothing") << "Label2" << right << ""
+                                                       << "1234" << 0 << "";
+    QTest::newRow("the disabled per-cent frame offers nothing") << "Frame3" << right << ""
+                                                                << "1234" << 0 << "";
+    QTest::newRow("a disabled label offers nothing") << "Label3" << right << ""
+                                                     << "1234" << 0 << "";
+    QTest::newRow("the disabled per-cent field offers nothing") << "Text3" << right << ""
+                                                                << "1234" << 0 << "";
+    QTest::newRow("Text1 itself offers nothing") << "Text1" << right << ""
+                                                 << "1234" << 0 << "";
+    QTest::newRow("a read-only result field offers nothing") << "Text4" << right << ""
+                                                             << "1234" << 0 << "";
+}
+
+void EntryRulesTest::rightClickPaste()
+{
+    QFETCH(QString, target);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QString, text1);
+    QFETCH(QString, clipboard);
+    QFETCH(int, answer);
+    QFETCH(QString, expected);
+
+    RecordingServices &services = m_window->services;
+    services.clipboard = clipboard;
+    if (answer != 0) {
+        services.answerNextBox(answer);
+    }
+    m_window->text1->setText(text1);
+    QWidget *widget = m_window->widget(target);
+    QVERIFY(widget);
+    const QPoint pos = barePoint(widget);
+    QCOMPARE(widget->childAt(pos), nullptr);
+
+    QTest::mousePress(widget, button, {}, pos);
+    QTest::mouseRelease(widget, button, {}, pos);
+
+    if (answer == 0) {
+        QVERIFY(services.boxes.isEmpty());
+    } else {
+        QCOMPARE(services.boxes.size(), 1);
+        QCOMPARE(services.boxes.first().prompt, "貼り付けますか？");
+        QCOMPARE(services.boxes.first().style, int(velkor::MbOkCancelInformation));
+        QCOMPARE(services.boxes.first().title, "確認");
+    }
+    QCOMPARE(m_window->text1->text(), expected);
+}
+
+void EntryRulesTest::fieldDeletedWhilePasteBoxIsOpen()
+{
+    RecordingServices &services = m_window->services;
+    services.clipboard = "1234";
+    services.answerNextBox(velkor::MbAnswerOk);
+    services.onMessageBox = [&](const RecordingServices::Box &) { delete m_window->text1; };
+    QTest::mousePress(&m_window->surface, Qt::RightButton, {}, barePoint(&m_window->surface));
+    QCOMPARE(services.boxes.size(), 1);
+    QVERIFY(!m_window->field("Text1"));
+    QTest::mouseRelease(&m_window->surface, Qt::RightButton, {}, barePoint(&m_window->surface));
+}
+
+QTEST_MAIN(EntryRulesTest)
+#include "entry_rules_test.moc"
