@@ -232,6 +232,11 @@ LocaleNumbers::LocaleNumbers(const QLocale &locale)
             m_readSymbols.push_back(std::move(symbol));
         }
     }
+    // A Japanese input method types the yen sign (folded to U+00A5) in any
+    // locale, so it is a currency sign everywhere.
+    if (std::find(m_readSymbols.begin(), m_readSymbols.end(), U"\u00A5") == m_readSymbols.end()) {
+        m_readSymbols.push_back(U"\u00A5");
+    }
     std::stable_sort(
         m_readSymbols.begin(), m_readSymbols.end(),
         [](const std::u32string &a, const std::u32string &b) { return a.size() > b.size(); });

@@ -64,6 +64,11 @@ void TestLocaleNumber::readsNumbers_data()
 
     // ja_JP
     row("ja_JP reads plain digits", "ja_JP", amount, "995", "995");
+    // A Japanese input method writes the yen sign whatever the locale says.
+    row("de_DE reads the full-width yen of an input method", "de_DE", amount, u"￥5"_qs, "5");
+    row("en_US reads a full-width yen amount with grouping", "en_US", amount, u"￥１，０００"_qs,
+        "1000");
+    row("en_US reads the half-width yen sign", "en_US", amount, u"¥5"_qs, "5");
     row("ja_JP reads the yen amount Qt writes", "ja_JP", amount, u"￥995"_qs, "995");
     row("ja_JP reads the half-width yen sign", "ja_JP", amount, u"¥995"_qs, "995");
     row("ja_JP reads the bracketed negative Qt writes", "ja_JP", amount, u"(￥299)"_qs, "-299");
@@ -228,8 +233,6 @@ void TestLocaleNumber::refusesNonNumbers_data()
     row("a space between digits is refused where it does not group", "en_US", amount, "1 000");
     row("two symbols are refused", "de_DE", amount, u"€5€"_qs);
     row("the dollar sign is not a yen amount", "ja_JP", amount, "$5");
-    row("the yen sign is not a dollar amount", "en_US", amount, u"¥5"_qs);
-    row("the full-width yen is not a euro amount", "de_DE", amount, u"￥5"_qs);
     row("a full stop is no decimal separator in ar_EG amounts", "ar_EG", amount, "2.5");
     row("Arabic-Indic digits are not en_US digits", "en_US", amount, u"١٢"_qs);
     row("a bidi mark alone is not numeric", "ar_EG", amount, u"\u200F"_qs);
