@@ -1,4 +1,5 @@
 #include "discount.h"
+#include "discount_oracle.h"
 
 #include <QTest>
 
@@ -162,6 +163,13 @@ void DiscountTest::computesExactDiscount()
     QCOMPARE(QString::fromStdString(result->discount.toString()), discount);
     QVERIFY(result->afterDiscount.isInteger());
     QCOMPARE(result->afterDiscount + result->discount, a);
+
+    // The sweeps trust the oracle, so it must agree with these figures too.
+    const auto oracle =
+        velkor::test::oracleDiscount(amount.toStdString(), method, rate.toStdString(), rounding);
+    QVERIFY(oracle.has_value());
+    QCOMPARE(QString::fromStdString(oracle->afterDiscount), afterDiscount);
+    QCOMPARE(QString::fromStdString(oracle->discount), discount);
 }
 
 void DiscountTest::limitsAmountDigits_data()
@@ -197,6 +205,9 @@ void DiscountTest::limitsAmountDigits()
             const std::optional<velkor::Discount> result =
                 computeDiscount(a, method, parsed("3"), rounding);
             QCOMPARE(result.has_value(), isAccepted);
+            QCOMPARE(velkor::test::oracleDiscount(amount.toStdString(), method, "3", rounding)
+                         .has_value(),
+                     isAccepted);
             if (result) {
                 QCOMPARE(result->afterDiscount + result->discount, a);
             }

@@ -9,6 +9,9 @@
 //   D = A - (A / k) * R = (a * k * 10^q - a * r) / (k * 10^(p + q))
 //   truncate: N = floor(D)        half up: N = floor((2 * num + den) / (2 * den))
 //   discount = A - N
+//
+// The long division is quadratic in the length of the numbers and slow for
+// rates of many thousand digits; keep the inputs of comparisons short.
 
 #include "discount.h"
 
