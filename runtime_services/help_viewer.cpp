@@ -102,7 +102,7 @@ QWidget *createHelpWindow(const QString &path, QWidget *parent)
     QObject::connect(closeKey, &QShortcut::activated, window, &QWidget::close);
 
     const int lineHeight = window->fontMetrics().height();
-    window->resize(lineHeight * 34, lineHeight * 32);
+    window->resize(lineHeight * 44, lineHeight * 36);
     return window;
 }
 

@@ -6,7 +6,8 @@
 #   2. makes a fresh bookworm chroot with debootstrap;
 #   3. installs the package there with apt-get install ./velkor_*.deb;
 #   4. starts velkor under Xvfb, presses F1 and checks that the help window
-#      opens (and no "エラー" box about a missing help file);
+#      opens (and no "エラー" box about a missing help file), then ends it
+#      with Ctrl+E and checks that it is gone;
 #   5. purges the package and checks that none of its files is left.
 # Environment: CHROOT (default /var/tmp/velkor-chroot), MIRROR (default the
 # Debian mirror), KEEP_CHROOT=1 to keep the chroot afterwards.
@@ -118,13 +119,33 @@ if [ -n "$help" ]; then
 else
     echo "the help window did not appear"; status=1
 fi
-kill "$pid" 2>/dev/null
+# End it the way a user does (Ctrl+E, the Exit item); it must be gone soon.
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+xdotool key --window "$main" ctrl+e
+ended=0
+for _ in $(seq 50); do
+    if ! kill -0 "$pid" 2>/dev/null; then ended=1; break; fi
+    sleep 0.2
+done
+if [ "$ended" -eq 0 ]; then
+    kill "$pid" 2>/dev/null; sleep 2
+    if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid" 2>/dev/null; fi
+    echo "velkor did not end within 10 s of Ctrl+E"
+    [ "$status" -eq 0 ] && status=2
+fi
 wait "$pid" 2>/dev/null
 cat /tmp/velkor.log
 exit "$status"
 SCRIPT
 chmod +x "$chroot_dir/tmp/run-velkor.sh"
-in_chroot xvfb-run -a -s '-screen 0 1280x1024x24' /tmp/run-velkor.sh || die "velkor did not start or did not find its help"
+hung_at_exit=0
+run_status=0
+in_chroot xvfb-run -a -s '-screen 0 1280x1024x24' /tmp/run-velkor.sh || run_status=$?
+case "$run_status" in
+    0) ;;
+    2) hung_at_exit=1 ;; # still check the removal, report it at the end
+    *) die "velkor did not start or did not find its help" ;;
+esac
 
 say "Removing the package"
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's#^\./#/#p' | grep -v '/$')
@@ -146,4 +167,5 @@ done
 [ "$left" -eq 0 ] || die "the purge left files behind"
 echo "nothing of velkor is left"
 
+[ "$hung_at_exit" -eq 0 ] || die "installs, finds its help and removes cleanly, but did not end on Ctrl+E"
 say "The package installs, runs, finds its help and removes cleanly"
