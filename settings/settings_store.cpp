@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QVariant>
 
@@ -155,11 +156,12 @@ std::optional<QByteArray> contentsWith(const QByteArray &current, const QString 
 
 } // namespace
 
+// QSettings' own per-user location, except that it names IniFormat files
+// ".ini"; the file keeps the usual ".conf" of a per-user settings file.
 SettingsStore::SettingsStore()
-    : m_filePath(QSettings(QSettings::IniFormat, QSettings::UserScope,
-                           QString::fromUtf16(sv::kApplication),
-                           QString::fromUtf16(sv::kApplication))
-                     .fileName())
+    : m_filePath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+                 QString::fromUtf16(sv::kApplication) + u'/' +
+                 QString::fromUtf16(sv::kApplication) + QStringLiteral(".conf"))
 {}
 
 SettingsStore::SettingsStore(const QString &filePath) : m_filePath(filePath) {}
@@ -176,29 +178,31 @@ bool SettingsStore::save(const QString &key, const QString &text)
     if (!QDir().mkpath(info.absolutePath())) {
         return false;
     }
-    // The same lock QSettings takes, so that two processes saving at once
-    // cannot each write back the other's old values.
-    QLockFile lock(m_filePath + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockTimeoutMs)) {
-        return false;
+    {
+        // The same lock QSettings takes, so that two processes saving at once
+        // cannot each write back the other's old values.
+        QLockFile lock(m_filePath + QStringLiteral(".lock"));
+        if (!lock.tryLock(kLockTimeoutMs)) {
+            return false;
+        }
+        // A file that is there but cannot be read is not replaced: its other
+        // entries would be lost with it.
+        const std::optional<QByteArray> current = readFileContents(m_filePath);
+        if (!current) {
+            return false;
+        }
+        const std::optional<QByteArray> contents = contentsWith(*current, key, text);
+        if (contents) {
+            // Written to a temporary file in the same folder, flushed to disk
+            // and renamed over the old file: a process killed mid-save leaves
+            // either the old file or the new one, never a torn one.
+            QSaveFile file(m_filePath);
+            return file.open(QIODevice::WriteOnly) && file.write(*contents) == contents->size() &&
+                   file.commit();
+        }
     }
-    // A file that is there but cannot be read is not replaced: its other
-    // entries would be lost with it.
-    const std::optional<QByteArray> current = readFileContents(m_filePath);
-    if (!current) {
-        return false;
-    }
-    const std::optional<QByteArray> contents = contentsWith(*current, key, text);
-    if (contents) {
-        // Written to a temporary file in the same folder, flushed to disk and
-        // renamed over the old file: a process killed mid-save leaves either
-        // the old file or the new one, never a torn one.
-        QSaveFile file(m_filePath);
-        return file.open(QIODevice::WriteOnly) && file.write(*contents) == contents->size() &&
-               file.commit();
-    }
-    // No private copy could be built (no usable temporary folder): let
-    // QSettings write the file itself, which is atomic as well.
+    // No private copy could be built (no usable temporary folder): QSettings
+    // writes the file itself, as atomically, taking the lock released above.
     QSettings direct(m_filePath, QSettings::IniFormat);
     if (direct.status() != QSettings::NoError) {
         return false;
