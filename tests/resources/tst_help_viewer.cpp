@@ -44,12 +44,6 @@ QString documentNextToTheExecutable()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/velkor.html");
 }
 
-QUrl withFragment(QUrl url, const QString &fragment)
-{
-    url.setFragment(fragment);
-    return url;
-}
-
 // Where the link to anchor begins, in the browser viewport's coordinates.
 QPoint linkPosition(QTextBrowser *browser, const QString &href)
 {
@@ -254,55 +248,78 @@ void TestHelpViewer::missingDocumentIsReportedByName()
 
 void TestHelpViewer::linksAreHandledByTheHelpWindow_data()
 {
-    QTest::addColumn<QUrl>("link");
+    QTest::addColumn<QString>("href");
     QTest::addColumn<bool>("isPassedToTheDesktop");
     QTest::addColumn<bool>("scrolls");
 
-    QTest::newRow("an anchor in the document scrolls to it") << QUrl("#settings") << false << true;
+    QTest::newRow("an anchor in the document scrolls to it") << "#far" << false << true;
     QTest::newRow("the document itself with an anchor scrolls to it")
-        << withFragment(QUrl::fromLocalFile(documentNextToTheExecutable()), "settings") << false
-        << true;
+        << "links.html#far" << false << true;
+    QTest::newRow("an anchor in another file is ignored") << "other.html#far" << false << false;
     QTest::newRow("an https link goes to the desktop's browser")
-        << QUrl("https://example.org/velkor") << true << false;
+        << "https://example.org/velkor" << true << false;
     QTest::newRow("an http link goes to the desktop's browser")
-        << QUrl("http://example.org/") << true << false;
+        << "http://example.org/" << true << false;
     QTest::newRow("a mail link goes to the desktop's mail program")
-        << QUrl("mailto:someone@example.org") << true << false;
+        << "mailto:someone@example.org" << true << false;
     QTest::newRow("a link to another local file is ignored")
-        << QUrl("file:///etc/passwd") << false << false;
-    QTest::newRow("a relative link to another file is ignored")
-        << QUrl("other.html") << false << false;
+        << "file:///etc/passwd" << false << false;
+    QTest::newRow("a relative link to another file is ignored") << "other.html" << false << false;
     QTest::newRow("a link to the executable is ignored")
-        << QUrl::fromLocalFile(QCoreApplication::applicationFilePath()) << false << false;
-    QTest::newRow("an ftp link is ignored") << QUrl("ftp://example.org/file") << false << false;
-    QTest::newRow("a script link is ignored") << QUrl("javascript:alert(1)") << false << false;
-    QTest::newRow("a data link is ignored") << QUrl("data:text/html,<h1>x</h1>") << false << false;
-    QTest::newRow("a resource link is ignored")
-        << QUrl("qrc:/icons/velkor-32.png") << false << false;
-    QTest::newRow("a link to a program handler is ignored")
-        << QUrl("x-terminal:run") << false << false;
+        << QUrl::fromLocalFile(QCoreApplication::applicationFilePath()).toString() << false
+        << false;
+    QTest::newRow("an ftp link is ignored") << "ftp://example.org/file" << false << false;
+    QTest::newRow("a script link is ignored") << "javascript:alert(1)" << false << false;
+    QTest::newRow("a data link is ignored") << "data:text/html,<h1>x</h1>" << false << false;
+    QTest::newRow("a resource link is ignored") << "qrc:/icons/velkor-32.png" << false << false;
+    QTest::newRow("a link to a program handler is ignored") << "x-terminal:run" << false << false;
 }
 
 void TestHelpViewer::linksAreHandledByTheHelpWindow()
 {
-    QFETCH(QUrl, link);
+    QFETCH(QString, href);
     QFETCH(bool, isPassedToTheDesktop);
     QFETCH(bool, scrolls);
 
-    QTextBrowser *browser = openBrowser();
+    // A help document of its own with the one link at the top and an anchor
+    // far below it, found in the data folders like an installed one.
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    QVERIFY(QDir(data.path()).mkpath(QStringLiteral("velkor")));
+    QFile document(data.path() + QStringLiteral("/velkor/links.html"));
+    QVERIFY(document.open(QIODevice::WriteOnly));
+    QString html = QStringLiteral("<p><a href=\"%1\">the link</a></p>").arg(href.toHtmlEscaped());
+    for (int i = 0; i < 200; ++i) {
+        html += QStringLiteral("<p>filler %1</p>").arg(i);
+    }
+    html += QStringLiteral("<h2 id=\"far\">far below</h2><p>the end</p>");
+    document.write(html.toUtf8());
+    document.close();
+
+    const QByteArray oldDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", data.path().toLocal8Bit());
+    m_viewer->show(QStringLiteral("links.hlp"), nullptr);
+    qputenv("XDG_DATA_DIRS", oldDirs);
+    QVERIFY(m_services->boxes.isEmpty());
+    QVERIFY(m_viewer->window());
+    auto *browser = m_viewer->window()->findChild<QTextBrowser *>();
     QVERIFY(browser);
-    browser->resize(400, 200); // small enough that the document must scroll
+    m_viewer->window()->resize(400, 200);
+    QVERIFY(QTest::qWaitForWindowExposed(m_viewer->window()));
+
     const QUrl source = browser->source();
-    const QString text = browser->toHtml();
-    QScrollBar *scrollBar = browser->verticalScrollBar();
-    QCOMPARE(scrollBar->value(), 0);
+    const QString text = browser->toPlainText();
+    QCOMPARE(browser->verticalScrollBar()->value(), 0);
+    const QPoint link = linkPosition(browser, href);
+    QVERIFY2(link.x() >= 0, "the link is not in the document");
 
-    emit browser->anchorClicked(link);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, link);
 
+    // The help window itself never leaves its document.
     QCOMPARE(browser->source(), source);
-    QCOMPARE(browser->toHtml(), text);
-    QCOMPARE(m_urls.opened, isPassedToTheDesktop ? QList<QUrl>{link} : QList<QUrl>{});
-    QCOMPARE(scrollBar->value() > 0, scrolls);
+    QCOMPARE(browser->toPlainText(), text);
+    QCOMPARE(m_urls.opened, isPassedToTheDesktop ? QList<QUrl>{QUrl(href)} : QList<QUrl>{});
+    QCOMPARE(browser->verticalScrollBar()->value() > 0, scrolls);
 }
 
 void TestHelpViewer::clickingAContentsLinkScrollsTheDocument()
