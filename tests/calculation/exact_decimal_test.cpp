@@ -1,9 +1,11 @@
+#include "discount_oracle.h"
 #include "exact_decimal.h"
 
 #include <QTest>
 
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 using velkor::ExactDecimal;
@@ -50,6 +52,7 @@ private slots:
     void compares();
     void countsDigits_data();
     void countsDigits();
+    void agreesWithDigitArithmeticOnRandomOperands();
 };
 
 void ExactDecimalTest::parsesCanonicalText_data()
@@ -465,6 +468,69 @@ void ExactDecimalTest::countsDigits()
     QCOMPARE(value.fractionDigitCount(), fractionDigits);
     QCOMPARE(value.isInteger(), isInteger);
     QCOMPARE(value.isNegative(), isNegative);
+}
+
+// Random operands of up to 40 digits on each side of the point, so that
+// carries, borrows and the alignment of scales cross many limb boundaries,
+// checked against the oracle's digit-by-digit arithmetic.
+void ExactDecimalTest::agreesWithDigitArithmeticOnRandomOperands()
+{
+    namespace digits = velkor::test::oracle_detail;
+    std::mt19937 generator(20240611);
+    const auto randomText = [&generator] {
+        std::uniform_int_distribution<int> length(0, 40);
+        std::uniform_int_distribution<int> digit(0, 9);
+        // Runs of nines and zeros are where carries and borrows go wrong.
+        std::uniform_int_distribution<int> style(0, 3);
+        const int kind = style(generator);
+        const auto nextDigit = [&] {
+            return static_cast<char>('0' + (kind == 0 ? 9 : kind == 1 ? 0 : digit(generator)));
+        };
+        std::string text = generator() % 2 == 0 ? "-" : "";
+        const int integerDigits = length(generator);
+        const int fractionDigits = length(generator);
+        text += '1';
+        for (int i = 0; i < integerDigits; ++i) {
+            text += nextDigit();
+        }
+        if (fractionDigits > 0) {
+            text += '.';
+            for (int i = 0; i < fractionDigits; ++i) {
+                text += nextDigit();
+            }
+        }
+        return text;
+    };
+
+    for (int round = 0; round < 5000; ++round) {
+        const std::string a = randomText();
+        const std::string b = randomText();
+        const digits::Fraction x = digits::parse(a);
+        const digits::Fraction y = digits::parse(b);
+        const std::size_t scale = std::max(x.fractionDigits, y.fractionDigits);
+        const digits::Signed alignedX = digits::makeSigned(
+            x.numerator.negative,
+            digits::timesPowerOfTen(x.numerator.magnitude, scale - x.fractionDigits));
+        const digits::Signed alignedY = digits::makeSigned(
+            y.numerator.negative,
+            digits::timesPowerOfTen(y.numerator.magnitude, scale - y.fractionDigits));
+        const digits::Signed difference = digits::add(alignedX, digits::negated(alignedY));
+        const digits::Digits one = digits::timesPowerOfTen(digits::Digits{1}, x.fractionDigits);
+
+        const ExactDecimal p = parsed(QString::fromStdString(a));
+        const ExactDecimal q = parsed(QString::fromStdString(b));
+        const QByteArray operands = QByteArray::fromStdString(a + " and " + b);
+        QVERIFY2((p + q).toString() == digits::print(digits::add(alignedX, alignedY), scale),
+                 operands);
+        QVERIFY2((p - q).toString() == digits::print(difference, scale), operands);
+        QVERIFY2((p * q).toString() == digits::print(digits::multiply(x.numerator, y.numerator),
+                                                     x.fractionDigits + y.fractionDigits),
+                 operands);
+        QVERIFY2(p.floor().toString() == digits::print(digits::floorDivide(x.numerator, one), 0),
+                 operands);
+        const int order = difference.magnitude.empty() ? 0 : difference.negative ? -1 : 1;
+        QVERIFY2((p <=> q) == (order <=> 0), operands);
+    }
 }
 
 QTEST_APPLESS_MAIN(ExactDecimalTest)
