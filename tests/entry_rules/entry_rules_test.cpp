@@ -700,10 +700,12 @@ void EntryRulesTest::doubleClick()
         QCOMPARE(edit->text(), "");
         QCOMPARE(changes.size(), 1);
     } else {
-        // No rule of its own: the line edit's double-click selection stays.
+        // No rule of its own: the line edit's word selection stays, and the
+        // release ending the double-click does not select all as a click would.
         QCOMPARE(edit->text(), "7.25");
         QCOMPARE(changes.size(), 0);
         QVERIFY(edit->hasSelectedText());
+        QVERIFY(edit->selectedText() != edit->text());
     }
 }
 
