@@ -2,6 +2,9 @@
 
 #include "locale_number.h"
 
+#include <limits>
+#include <string>
+
 namespace velkor::settings_values {
 
 QString encodeMethod(DiscountMethod method)
@@ -49,8 +52,42 @@ std::optional<RoundingRule> decodeRounding(QStringView text)
     return std::nullopt;
 }
 
+namespace {
+
+// Round half to even; nothing when the result does not fit 32 bits.
+std::optional<qint32> toInt32HalfEven(const ExactDecimal &value)
+{
+    static const ExactDecimal half = *ExactDecimal::fromString("0.5");
+    static const ExactDecimal one = ExactDecimal::fromInteger(1);
+    ExactDecimal rounded = value.floor();
+    const ExactDecimal rest = value - rounded;
+    if (rest > half) {
+        rounded = rounded + one;
+    } else if (rest == half && (rounded.toString().back() - '0') % 2 != 0) {
+        rounded = rounded + one;
+    }
+    if (rounded < ExactDecimal::fromInteger(std::numeric_limits<qint32>::min()) ||
+        rounded > ExactDecimal::fromInteger(std::numeric_limits<qint32>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<qint32>(std::stoll(rounded.toString()));
+}
+
+} // namespace
+
 qint32 decodePosition(QStringView text, const LocaleNumbers &numbers)
 {
+    // Stored positions and the caller's defaults are plain decimal texts with
+    // "." for the point ("7080.5"), whatever the locale. Read by the locale
+    // alone, German would take that point for a group separator (70805, far
+    // off the screen) and French would not read it at all, so the plain form
+    // is read first; the locale reader takes anything else (a hand-edited
+    // "7080,5" or " 1 234 ").
+    // Characters outside Latin-1 become '?', which the plain form refuses.
+    if (const std::optional<ExactDecimal> plain =
+            ExactDecimal::fromString(text.toLatin1().toStdString())) {
+        return toInt32HalfEven(*plain).value_or(0);
+    }
     return numbers.toInt32HalfEven(text).value_or(0);
 }
 

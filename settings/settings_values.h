@@ -33,7 +33,9 @@ QString encodeRounding(RoundingRule rule);
 std::optional<RoundingRule> decodeRounding(QStringView text);
 
 // A position text (twips) to an edge: rounds half to even; 0 when the text is
-// not numeric or does not fit a 32-bit integer.
+// not numeric or does not fit a 32-bit integer. The plain form the store and
+// the callers write ("7080.5", point as the decimal separator) is read the
+// same in every locale; other texts are read with the locale's conventions.
 qint32 decodePosition(QStringView text, const LocaleNumbers &numbers);
 // Plain text of a position, as it is stored.
 QString encodePosition(qint32 twips);

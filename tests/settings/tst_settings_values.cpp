@@ -12,6 +12,20 @@ namespace sv = velkor::settings_values;
 Q_DECLARE_METATYPE(std::optional<velkor::DiscountMethod>)
 Q_DECLARE_METATYPE(std::optional<velkor::RoundingRule>)
 
+namespace {
+
+// Locales whose number conventions differ: "," or "." as group separator or
+// decimal point, a blank for grouping, Arabic digits.
+QList<QLocale> otherLocales()
+{
+    return {QLocale(QLocale::Japanese, QLocale::Japan),
+            QLocale(QLocale::English, QLocale::UnitedStates),
+            QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
+            QLocale(QLocale::Arabic, QLocale::Egypt)};
+}
+
+} // namespace
+
 class TestSettingsValues : public QObject
 {
     Q_OBJECT
@@ -26,6 +40,10 @@ private slots:
     void decodePosition();
     void encodedPositionReadsBackInEveryLocale_data();
     void encodedPositionReadsBackInEveryLocale();
+    void plainDefaultReadsTheSameInEveryLocale_data();
+    void plainDefaultReadsTheSameInEveryLocale();
+    void localeFormIsReadByTheLocale_data();
+    void localeFormIsReadByTheLocale();
 };
 
 void TestSettingsValues::decodeMethod_data()
@@ -123,13 +141,8 @@ void TestSettingsValues::encodedPositionReadsBackInEveryLocale_data()
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<qint32>("twips");
 
-    const QList<QLocale> locales = {QLocale(QLocale::Japanese, QLocale::Japan),
-                                    QLocale(QLocale::English, QLocale::UnitedStates),
-                                    QLocale(QLocale::German, QLocale::Germany),
-                                    QLocale(QLocale::French, QLocale::France),
-                                    QLocale(QLocale::Arabic, QLocale::Egypt)};
     const QList<qint32> positions = {0, 7080, -120, 40000, 2147483647, -2147483647 - 1};
-    for (const QLocale &locale : locales) {
+    for (const QLocale &locale : otherLocales()) {
         for (const qint32 twips : positions) {
             QTest::addRow("%d twips written in %s reads back", twips, qPrintable(locale.name()))
                 << locale << twips;
@@ -147,6 +160,51 @@ void TestSettingsValues::encodedPositionReadsBackInEveryLocale()
     const QString text = sv::encodePosition(twips);
     QCOMPARE(text, QString::number(twips));
     QCOMPARE(sv::decodePosition(text, LocaleNumbers(locale)), twips);
+}
+
+void TestSettingsValues::plainDefaultReadsTheSameInEveryLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    for (const QLocale &locale : otherLocales()) {
+        QTest::addRow("a centred default in %s", qPrintable(locale.name())) << locale;
+    }
+}
+
+// The caller hands over the centred position as a plain number with a point
+// ("7080.5"); in German that point is the group separator and in French it
+// is no number at all, yet the window must still open centred.
+void TestSettingsValues::plainDefaultReadsTheSameInEveryLocale()
+{
+    QFETCH(QLocale, locale);
+    const LocaleNumbers numbers(locale);
+    QCOMPARE(sv::decodePosition(u"7080.5", numbers), 7080);
+    QCOMPARE(sv::decodePosition(u"4611.5", numbers), 4612);
+    QCOMPARE(sv::decodePosition(u"-0.5", numbers), 0);
+    QCOMPARE(sv::decodePosition(u"2147483648", numbers), 0);
+}
+
+void TestSettingsValues::localeFormIsReadByTheLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint32>("expected");
+
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    QTest::newRow("a German decimal comma") << german << "7080,5" << 7080;
+    QTest::newRow("German grouping") << german << "1.234,5" << 1234;
+    QTest::newRow("Japanese grouping") << japanese << "1,235.5" << 1236;
+    QTest::newRow("full-width digits from an input method")
+        << japanese << QString::fromUtf8("１２３４") << 1234;
+}
+
+// A hand-edited position in the user's own notation is still understood.
+void TestSettingsValues::localeFormIsReadByTheLocale()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+    QFETCH(qint32, expected);
+    QCOMPARE(sv::decodePosition(text, LocaleNumbers(locale)), expected);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsValues)
