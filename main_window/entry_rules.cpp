@@ -173,6 +173,11 @@ void EntryRules::enforceRateLimit(QLineEdit *field, int limit, const QString &pr
         return;
     }
 
+    // The box opens from inside the field's own textChanged, so that
+    // whoever changed the text (the pad, a paste) finds it cleared once the
+    // change returns. The field may be hidden or disabled meanwhile but not
+    // deleted, since the line edit's own code resumes after we return; the
+    // window never deletes it, closing ends the event loops instead.
     isBoxOpen = true;
     const QPointer<EntryRules> self(this);
     const QPointer<QLineEdit> guardedField(field);

@@ -315,6 +315,16 @@ void EntryRulesTest::editingKeysPass()
     type(text2, "4");
     QCOMPARE(text2->text(), "4");
 
+    // A key that carries several characters is judged one by one.
+    text1->clear();
+    QTest::sendKeyEvent(QTest::Click, text1, Qt::Key_unknown, QStringLiteral("1a2ｱ"),
+                        Qt::NoModifier);
+    QCOMPARE(text1->text(), "12");
+    text2->setText("1.");
+    QTest::sendKeyEvent(QTest::Click, text2, Qt::Key_unknown, QStringLiteral("5.5"),
+                        Qt::NoModifier);
+    QCOMPARE(text2->text(), "1.55");
+
     // Shortcuts are not filtered: Ctrl+V pastes even text the filter would
     // refuse when typed (the change rule still applies).
     QGuiApplication::clipboard()->setText("12a");
