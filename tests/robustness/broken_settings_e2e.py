@@ -1,0 +1,277 @@
+"""Start-up and closing with settings that cannot be read or written: the
+window always appears, placed as with an empty store wherever the position
+could not be read, and closing always ends the program with status 0. A file
+that could not be read is never replaced, so nothing in it is lost.
+
+Each case is a row of CASES, run as a subTest against the real binary on its
+own Xvfb display."""
+
+import os
+import random
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from e2e import E2ETestCase, Velkor
+from settings_e2e_support import (parse_settings, sanitizer_report, settled_geometry)
+
+NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+NOBODY_UID = 65534
+
+# Placement: CENTRED is where an empty store puts the window; a number is a
+# stored edge in twips.
+CENTRED = "centred"
+SLACK = 4  # pixels
+
+# What closing leaves behind at the settings path.
+WRITTEN = "written"      # a file that parses, with the position just saved
+UNCHANGED = "unchanged"  # exactly what was there before (file, folder or nothing)
+
+
+class Case:
+    def __init__(self, name, prepare, left=CENTRED, top=CENTRED, after=WRITTEN, keep=None,
+                 as_nobody=False):
+        self.name = name
+        self.prepare = prepare  # prepare(root) -> (env changes, path to check afterwards)
+        self.left = left
+        self.top = top
+        self.after = after
+        self.keep = keep or {}  # entries of "Setting" that must survive the save
+        self.as_nobody = as_nobody
+
+
+def settings_file(config_home):
+    return os.path.join(config_home, "Velkor", "Velkor.conf")
+
+
+def with_file(contents):
+    """XDG_CONFIG_HOME with Velkor/Velkor.conf holding these bytes."""
+    def prepare(root):
+        config = os.path.join(root, "config")
+        os.makedirs(os.path.join(config, "Velkor"))
+        with open(settings_file(config), "wb") as f:
+            f.write(contents)
+        return {"XDG_CONFIG_HOME": config}, settings_file(config)
+    return prepare
+
+
+def directory_as_file(root):
+    config = os.path.join(root, "config")
+    os.makedirs(settings_file(config))
+    return {"XDG_CONFIG_HOME": config}, settings_file(config)
+
+
+def file_as_folder(root):
+    config = os.path.join(root, "config")
+    os.makedirs(config)
+    with open(os.path.join(config, "Velkor"), "wb") as f:
+        f.write(b"not a folder\n")
+    return {"XDG_CONFIG_HOME": config}, os.path.join(config, "Velkor")
+
+
+def missing_folder(root):
+    config = os.path.join(root, "not", "there", "yet")
+    return {"XDG_CONFIG_HOME": config}, settings_file(config)
+
+
+def read_only_folder(root):
+    # Owned by root, read by nobody: readable, not writable.
+    env, path = with_file(b"[Setting]\nHenhou=Per\nShosho=Kirisute\nTp=1200\nLf=3000\n")(root)
+    for folder in (root, os.path.dirname(os.path.dirname(path)), os.path.dirname(path)):
+        os.chmod(folder, 0o755)
+    os.chmod(path, 0o644)
+    return env, path
+
+
+def home_folder(name, make):
+    """XDG_CONFIG_HOME unset (or empty) and HOME at root/name, made by make."""
+    def prepare(root, empty_xdg=False):
+        home = os.path.join(root, name)
+        make(home)
+        env = {"HOME": home, "XDG_CONFIG_HOME": "" if empty_xdg else None}
+        return env, os.path.join(home, ".config", "Velkor", "Velkor.conf") \
+            if not os.path.isfile(home) else home
+    return prepare
+
+
+def config_home_is_a_file(root):
+    config = os.path.join(root, "config-file")
+    with open(config, "wb") as f:
+        f.write(b"[Setting]\nHenhou=Per\n")
+    return {"XDG_CONFIG_HOME": config}, config
+
+
+def relative_config_home(root):
+    # Relative to the working folder the program is started in (root).
+    return {"XDG_CONFIG_HOME": "relative/config"}, None
+
+
+def no_home_at_all(root):
+    return {"HOME": None, "XDG_CONFIG_HOME": None}, "/.config/Velkor"
+
+
+def make_folder(path):
+    os.makedirs(path)
+
+
+def make_plain_file(path):
+    with open(path, "wb") as f:
+        f.write(b"a file, not a home folder\n")
+
+
+def nothing(path):
+    pass
+
+
+JUNK = random.Random(20240601).randbytes(64 * 1024)
+# A valid file padded with comment lines to 10 MB: far larger than any
+# settings file of ours, so it is left alone rather than read into memory.
+HUGE = (b"[Setting]\nHenhou=Per\nTp=1200\nLf=3000\n" +
+        (b";" + b"x" * 1022 + b"\n") * (10 * 1024))
+
+CASES = [
+    Case("an empty file", with_file(b"")),
+    Case("64 KB of binary junk", with_file(JUNK)),
+    Case("binary junk with NUL bytes inside a valid file",
+         with_file(b"[Setting]\nHenhou=Per\x00\x01\xff\nTp=\x00\nLf=3000\n"), left=3000, top=0),
+    Case("ten megabytes", with_file(HUGE), after=UNCHANGED),
+    Case("a directory where the file should be", directory_as_file, after=UNCHANGED),
+    Case("a file cut off in the middle of its last line",
+         with_file(b"[Setting]\nHenhou=Per\nTp=1200\nLf=3000\nShosho=Kiri"),
+         left=3000, top=1200, keep={"Henhou": "Per", "Shosho": "Kiri"}),
+    Case("a file cut off inside the section name", with_file(b"[Sett")),
+    Case("a file cut off inside the top edge", with_file(b"[Setting]\nHenhou=Per\nTp=12"),
+         top=12, keep={"Henhou": "Per"}),
+    Case("values that are lists",
+         with_file(b"[Setting]\nHenhou=Wari, Per\nShosho=4sha5nyu, Kirisute\n"
+                   b"Tp=1200, 1300\nLf=3000\n"),
+         left=3000, top=0,
+         keep={"Henhou": "Wari, Per", "Shosho": "4sha5nyu, Kirisute"}),
+    Case("values of other types",
+         with_file(b"[Setting]\nHenhou=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\0)\n"
+                   b"Shosho=@ByteArray(Kirisute)\nTp=@Point(1 2)\nLf=@Rect(1 2 3 4)\n")),
+    Case("a settings folder that does not exist yet", missing_folder),
+    Case("a plain file where the Velkor folder should be", file_as_folder, after=UNCHANGED),
+    Case("a settings folder the user cannot write", read_only_folder,
+         left=3000, top=1200, after=UNCHANGED, as_nobody=True),
+    Case("XDG_CONFIG_HOME unset, HOME a fresh folder", home_folder("home", make_folder)),
+    Case("XDG_CONFIG_HOME empty, HOME a fresh folder",
+         lambda root: home_folder("home", make_folder)(root, empty_xdg=True)),
+    Case("XDG_CONFIG_HOME unset, HOME a folder that does not exist",
+         home_folder("no-home", nothing)),
+    Case("XDG_CONFIG_HOME unset, HOME a plain file", home_folder("home-file", make_plain_file),
+         after=UNCHANGED),
+    Case("XDG_CONFIG_HOME a plain file", config_home_is_a_file, after=UNCHANGED),
+    Case("XDG_CONFIG_HOME a relative path", relative_config_home),
+    Case("HOME and XDG_CONFIG_HOME both unset", no_home_at_all, after=UNCHANGED,
+         as_nobody=True),
+]
+
+
+def snapshot(path):
+    """What is at path: ('file', bytes), ('dir', sorted names) or None."""
+    if path is None or not os.path.lexists(path):
+        return None
+    if os.path.isdir(path):
+        return ("dir", sorted(os.listdir(path)))
+    with open(path, "rb") as f:
+        return ("file", f.read())
+
+
+class BrokenSettingsTest(E2ETestCase):
+
+    def run_case(self, root, env_changes, as_nobody):
+        """Starts the program, waits for its window, closes it with Ctrl+E.
+        Returns (client geometry, exit status, stderr)."""
+        app = Velkor(self.x, config_home=os.path.join(root, "unused"))
+        for name, value in env_changes.items():
+            if value is None:
+                app.env.pop(name, None)
+            else:
+                app.env[name] = value
+        command = [app.binary]
+        if as_nobody:
+            runtime = os.path.join(root, "run")
+            os.mkdir(runtime, 0o700)
+            os.chown(runtime, NOBODY_UID, NOBODY_UID)
+            app.env["XDG_RUNTIME_DIR"] = runtime
+            command = NOBODY + command
+        app.process = subprocess.Popen(command, env=app.env, cwd=root,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            app.window = app.wait_window("Velkor")
+            geometry = settled_geometry(self.x, app.window)
+            app.focus()
+            app.key("ctrl+e")
+            status = app.wait_exit(timeout=30)
+        finally:
+            _, stderr = app.stop()
+        return geometry, status, stderr
+
+    def new_root(self):
+        root = tempfile.mkdtemp(prefix="velkor-broken-")
+        os.chmod(root, 0o755)
+        self.addCleanup(shutil.rmtree, root, True)
+        return root
+
+    def test_every_broken_store_starts_with_defaults_and_closes_cleanly(self):
+        # An empty store first: where it places the window and what it saves
+        # are the defaults every other case is compared with.
+        root = self.new_root()
+        baseline, status, stderr = self.run_case(root, {"XDG_CONFIG_HOME": root}, False)
+        self.assertEqual(status, 0, stderr)
+        saved = parse_settings(snapshot(settings_file(root))[1])["Setting"]
+        centred = {"Lf": int(saved["Lf"]), "Tp": int(saved["Tp"])}
+
+        for case in CASES:
+            with self.subTest(case.name):
+                root = self.new_root()
+                env_changes, path = case.prepare(root)
+                if case.as_nobody:
+                    self.assertTrue(shutil.which("setpriv"), "setpriv is missing")
+                before = snapshot(path)
+
+                geometry, status, stderr = self.run_case(root, env_changes, case.as_nobody)
+
+                self.assertEqual(status, 0, "exit status %r, stderr:\n%s" % (status, stderr))
+                self.assertIsNone(sanitizer_report(stderr), stderr)
+                x, y = geometry[0], geometry[1]
+                # Where only one edge is stored, the other is centred with the
+                # size the window had before the window manager framed it.
+                if case.left == CENTRED:
+                    self.assertLessEqual(abs(x - baseline[0]), SLACK, "not centred across")
+                else:
+                    self.assertTrue(0 <= x - case.left // 15 <= 10, "left %d" % x)
+                if case.top == CENTRED:
+                    self.assertLessEqual(abs(y - baseline[1]), SLACK, "not centred down")
+                else:
+                    self.assertTrue(0 <= y - case.top // 15 <= 60, "top %d" % y)
+
+                if case.name == "XDG_CONFIG_HOME a relative path":
+                    path = self.find_written(root)
+                after = snapshot(path)
+                if case.after == UNCHANGED:
+                    self.assertEqual(after, before, "the unreadable settings were replaced")
+                    continue
+                self.assertIsNotNone(after, "nothing saved at %s" % path)
+                self.assertEqual(after[0], "file")
+                entries = parse_settings(after[1]).get("Setting", {})
+                expected_left = centred["Lf"] if case.left == CENTRED else case.left
+                expected_top = centred["Tp"] if case.top == CENTRED else case.top
+                self.assertLessEqual(abs(int(entries["Lf"]) - expected_left // 15 * 15),
+                                     SLACK * 15, entries)
+                self.assertLessEqual(abs(int(entries["Tp"]) - expected_top // 15 * 15),
+                                     SLACK * 15, entries)
+                for key, value in case.keep.items():
+                    self.assertEqual(entries.get(key), value, "entry %s was lost" % key)
+
+    def find_written(self, root):
+        for folder, _, files in os.walk(root):
+            if "Velkor.conf" in files:
+                return os.path.join(folder, "Velkor.conf")
+        return None
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,85 @@
+"""What the settings robustness tests share: reading the settings file the way
+another program would, the window's place on the screen, clicks on the main
+window's controls, and the check that the program wrote nothing to stderr
+that a sanitizer would."""
+
+import configparser
+import re
+import subprocess
+
+from e2e import _wait_for
+
+# The main window's client area and the option buttons, in twips, measured
+# from the client area (below the menu bar).
+MAIN_CLIENT = (4245, 4035)
+OPTIONS = {
+    # Frame1 at (720, 480), Frame4 at (720, 1920); the buttons inside them.
+    "Option1": (720 + 360, 480 + 240, 855, 255),
+    "Option2": (720 + 1680, 480 + 240, 735, 255),
+    "Option3": (720 + 240, 1920 + 240, 1095, 255),
+    "Option4": (720 + 1560, 1920 + 240, 1095, 255),
+}
+# What each button stores, as (key, value).
+OPTION_VALUES = {
+    "Option1": ("Henhou", "Wari"),
+    "Option2": ("Henhou", "Per"),
+    "Option3": ("Shosho", "4sha5nyu"),
+    "Option4": ("Shosho", "Kirisute"),
+}
+
+SANITIZER_MARKS = ("AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer",
+                   "runtime error:")
+
+
+def parse_settings(data):
+    """The file as a dict of sections, each a dict of key to text, read the
+    way an independent INI reader reads it. Raises on a file that does not
+    parse."""
+    parser = configparser.ConfigParser(interpolation=None, strict=False,
+                                       delimiters=("=",), comment_prefixes=(";", "#"))
+    parser.optionxform = str  # keys are case-sensitive
+    parser.read_string(data.decode("utf-8"))
+    return {name: dict(parser[name]) for name in parser.sections()}
+
+
+def sanitizer_report(stderr):
+    text = stderr.decode("utf-8", "replace") if isinstance(stderr, bytes) else stderr
+    for mark in SANITIZER_MARKS:
+        if mark in text:
+            return text
+    return None
+
+
+def client_geometry(session, wid):
+    """The client area's root position and size in pixels."""
+    info = session.run("xwininfo", "-id", wid).stdout
+    values = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(-?\d+)\s*$", info, re.M))
+    return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+            int(values["Width"]), int(values["Height"]))
+
+
+def settled_geometry(session, wid):
+    """client_geometry once the window manager has stopped moving the window."""
+    previous = [None]
+
+    def settled():
+        current = client_geometry(session, wid)
+        if current == previous[0]:
+            return current
+        previous[0] = current
+        subprocess.run(["sleep", "0.1"])
+        return None
+
+    return _wait_for(settled, timeout=10) or client_geometry(session, wid)
+
+
+def click_control(session, wid, rect, button=1):
+    """Clicks the middle of a main-window control given in client twips."""
+    _, _, width, height = client_geometry(session, wid)
+    pixels_per_twip = width / MAIN_CLIENT[0]
+    menu_height = height - round(MAIN_CLIENT[1] * pixels_per_twip)
+    left, top, w, h = rect
+    x = round((left + w / 2) * pixels_per_twip)
+    y = round((top + h / 2) * pixels_per_twip) + menu_height
+    session.xdotool("mousemove", "--window", wid, x, y)
+    session.xdotool("click", button)
