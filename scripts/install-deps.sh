@@ -12,9 +12,14 @@ packages=(
     xvfb xauth openbox xdotool xclip x11-utils imagemagick python3
     # fuzzing (libFuzzer) and formatting
     clang libclang-rt-14-dev clang-format
-    # packaging checks: icons from the SVG, desktop file, metainfo, the Debian package
-    librsvg2-bin desktop-file-utils appstream lintian debootstrap
+    # install checks: desktop entry and metainfo validators
+    desktop-file-utils appstream
 )
+# Tools only the by-hand scripts need (render-icons.sh, check-deb-in-chroot.sh):
+# scripts/install-deps.sh --packaging
+if [ "${1:-}" = "--packaging" ]; then
+    packages+=(librsvg2-bin lintian debootstrap)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
