@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "app_icon.h"
+#include "caption_frame.h"
 #include "entry_rules.h"
 #include "form3.h"
 #include "help_viewer.h"
@@ -94,7 +95,7 @@ QWidget *createControl(const ControlLayout &layout, QWidget *container)
         widget = new QLineEdit(container);
         break;
     case ControlKind::Frame:
-        widget = new QGroupBox(caption, container);
+        widget = new CaptionFrame(caption, container);
         break;
     case ControlKind::Option:
         widget = new QRadioButton(caption, container);
@@ -138,8 +139,8 @@ QString plainFloatText(float value, const LocaleNumbers &numbers)
 // screen / 2 - window / 2, in single precision as the default position.
 QString centredEdgeText(int screenTwips, int windowTwips, const LocaleNumbers &numbers)
 {
-    const float edge = static_cast<float>(screenTwips) / 2.0f -
-                       static_cast<float>(windowTwips) / 2.0f;
+    const float edge =
+        static_cast<float>(screenTwips) / 2.0f - static_cast<float>(windowTwips) / 2.0f;
     return plainFloatText(edge, numbers);
 }
 
@@ -177,9 +178,8 @@ Form1::Form1(Services &services, SettingsStore &store, QWidget *parent)
     buildMenus();
     buildTabOrder();
 
-    m_entryRules = new EntryRules(
-        EntryFields{centralWidget(), Text1, Text2, Text3, Text4, Text5}, m_services, m_numbers,
-        this);
+    m_entryRules = new EntryRules(EntryFields{centralWidget(), Text1, Text2, Text3, Text4, Text5},
+                                  m_services, m_numbers, this);
     watchControls();
 
     // The fixed border: the client area as designed plus the menu bar above it.
@@ -315,12 +315,12 @@ void Form1::buildMenus()
     end = addItem(sosa, "end", "終了(&E)", QKeySequence(Qt::CTRL | Qt::Key_E), &Form1::end_Click);
 
     helps = addMenu("helps", "ヘルプ(&H)");
-    help = addItem(helps, "help", "トピックの検索(&H)", QKeySequence(Qt::Key_F1),
-                   &Form1::help_Click);
+    help =
+        addItem(helps, "help", "トピックの検索(&H)", QKeySequence(Qt::Key_F1), &Form1::help_Click);
     haihun2 = helps->addSeparator();
     haihun2->setObjectName(QStringLiteral("haihun2"));
-    version = addItem(helps, "version", "バージョン情報(&A)", QKeySequence(),
-                      &Form1::version_Click);
+    version =
+        addItem(helps, "version", "バージョン情報(&A)", QKeySequence(), &Form1::version_Click);
 }
 
 void Form1::buildTabOrder()
@@ -541,9 +541,22 @@ void Form1::restorePosition()
     }
 }
 
+void Form1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    recentreOnceFramed();
+}
+
 void Form1::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
+    recentreOnceFramed();
+}
+
+// Under X11 the frame is known only once the window manager has put it
+// around the window, which it reports with the first move after showing.
+void Form1::recentreOnceFramed()
+{
     if (m_isCentringPending && isVisible() && frameGeometry().size() != size()) {
         m_isCentringPending = false;
         move(centredPosition());
@@ -586,8 +599,8 @@ void Form1::keisan_Click()
 void Form1::sujinyu_Click()
 {
     if (!m_pad) {
-        m_pad = new Form3(PadHost{this, Text1, Text2, Text3, [this] { Command1_Click(); }},
-                          m_store, m_services, this);
+        m_pad = new Form3(PadHost{this, Text1, Text2, Text3, [this] { Command1_Click(); }}, m_store,
+                          m_services, this);
     }
     m_pad->show();
     m_pad->raise();

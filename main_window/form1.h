@@ -86,6 +86,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildControls();
@@ -102,6 +103,7 @@ private:
     void restorePosition();
     void restoreChoices();
     QPoint centredPosition() const;
+    void recentreOnceFramed();
     void savePosition();
 
     void keisan_Click();
