@@ -4,6 +4,7 @@
 #include "settings_values.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +15,10 @@
 #include <QTemporaryFile>
 #include <QVariant>
 
+#include <cerrno>
 #include <memory>
+
+#include <signal.h>
 
 namespace velkor {
 
@@ -25,6 +29,9 @@ namespace {
 // Anything larger is not a settings file of ours (a symbolic link to a device,
 // say) and is treated as unreadable rather than read into memory.
 constexpr qint64 kMaxFileSize = 1 << 20;
+
+// Private copies of the settings file are named "velkor-settings-<pid>-…".
+const QString kSnapshotPrefix = QStringLiteral("velkor-settings-");
 
 // How long a save waits for another process that is saving at the same moment.
 // A lock left behind by a killed process is noticed as stale and taken over.
@@ -65,7 +72,9 @@ class Snapshot
 {
 public:
     explicit Snapshot(const QByteArray &contents)
-        : m_file(QDir::tempPath() + QStringLiteral("/velkor-settings-XXXXXX.conf"))
+        : m_file(QDir::tempPath() + u'/' + kSnapshotPrefix +
+                 QString::number(QCoreApplication::applicationPid()) +
+                 QStringLiteral("-XXXXXX.conf"))
     {
         if (!m_file.open() || m_file.write(contents) != contents.size() || !m_file.flush()) {
             return;
@@ -83,6 +92,27 @@ private:
     QTemporaryFile m_file;
     std::unique_ptr<QSettings> m_settings;
 };
+
+// A process killed while it held a private copy leaves the copy behind, with
+// the lock and temporary files QSettings made beside it. Their names carry
+// the process id, so whatever belongs to a process that no longer runs can go.
+void removeCopiesOfEndedProcesses()
+{
+    QDir folder(QDir::tempPath());
+    const QStringList names =
+        folder.entryList({kSnapshotPrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QStringView rest = QStringView(name).mid(kSnapshotPrefix.size());
+        bool isNumber = false;
+        const qint64 pid = rest.left(rest.indexOf(u'-')).toLongLong(&isNumber);
+        if (!isNumber || pid <= 0 || pid == QCoreApplication::applicationPid()) {
+            continue;
+        }
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+            folder.remove(name);
+        }
+    }
+}
 
 struct Entry
 {
@@ -174,6 +204,7 @@ QString SettingsStore::read(const QString &key, const QString &defaultText) cons
 
 bool SettingsStore::save(const QString &key, const QString &text)
 {
+    removeCopiesOfEndedProcesses();
     const QFileInfo info(m_filePath);
     if (!QDir().mkpath(info.absolutePath())) {
         return false;

@@ -1,6 +1,7 @@
 #include "locale_number.h"
 #include "settings_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +53,44 @@ void overwriteInPlace(const QString &path, const QByteArray &contents)
     QCOMPARE(file.write(contents), contents.size());
 }
 
+// The id of a process that has just ended.
+pid_t endedProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    if (child > 0) {
+        ::waitpid(child, nullptr, 0);
+    }
+    return child;
+}
+
+// Points the temporary folder elsewhere for the life of the object.
+class TemporaryFolderOverride
+{
+public:
+    explicit TemporaryFolderOverride(const QString &path)
+        : m_hadValue(qEnvironmentVariableIsSet("TMPDIR")), m_value(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", path.toLocal8Bit());
+    }
+    ~TemporaryFolderOverride()
+    {
+        if (m_hadValue) {
+            qputenv("TMPDIR", m_value);
+        } else {
+            qunsetenv("TMPDIR");
+        }
+    }
+    TemporaryFolderOverride(const TemporaryFolderOverride &) = delete;
+    TemporaryFolderOverride &operator=(const TemporaryFolderOverride &) = delete;
+
+private:
+    bool m_hadValue;
+    QByteArray m_value;
+};
+
 } // namespace
 
 class TestSettingsStore : public QObject
@@ -90,6 +128,7 @@ private slots:
     void fileThatIsAFolder();
     void settingsFolderThatIsAPlainFile();
     void staleLockFromAKilledProcessDoesNotBlockSaves();
+    void copiesLeftByAKilledProcessAreCleared();
     void worksWithoutAUsableTemporaryFolder();
 
 private:
@@ -458,13 +497,8 @@ void TestSettingsStore::staleLockFromAKilledProcessDoesNotBlockSaves()
 {
     // A lock naming a process that has ended, as a save killed with SIGKILL
     // leaves behind.
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::_exit(0);
-    }
-    QCOMPARE(::waitpid(child, nullptr, 0), child);
-
+    const pid_t ended = endedProcessId();
+    QVERIFY(ended > 0);
     qint64 pid = 0;
     QString hostname;
     QString application;
@@ -473,7 +507,7 @@ void TestSettingsStore::staleLockFromAKilledProcessDoesNotBlockSaves()
         QVERIFY(probe.lock());
         QVERIFY(probe.getLockInfo(&pid, &hostname, &application));
     }
-    writeFile(m_path + QStringLiteral(".lock"), QByteArray::number(child) + '\n' +
+    writeFile(m_path + QStringLiteral(".lock"), QByteArray::number(ended) + '\n' +
                                                     application.toUtf8() + '\n' +
                                                     hostname.toUtf8() + '\n');
 
@@ -483,20 +517,44 @@ void TestSettingsStore::staleLockFromAKilledProcessDoesNotBlockSaves()
     QVERIFY(!QFileInfo::exists(m_path + QStringLiteral(".lock")));
 }
 
+// Private copies left in the temporary folder by a killed process are cleared
+// by the next save; those of running processes are not touched.
+void TestSettingsStore::copiesLeftByAKilledProcessAreCleared()
+{
+    const QString temporary = m_dir->filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(temporary));
+    const TemporaryFolderOverride override(temporary);
+
+    const QString ended = QString::number(endedProcessId());
+    const QString running = QString::number(QCoreApplication::applicationPid());
+    const QString parent = QString::number(::getppid());
+    const QStringList debris = {
+        QStringLiteral("velkor-settings-%1-aB3xYz.conf").arg(ended),
+        QStringLiteral("velkor-settings-%1-aB3xYz.conf.lock").arg(ended),
+        QStringLiteral("velkor-settings-%1-aB3xYz.conf.Qw12Er").arg(ended),
+    };
+    const QStringList kept = {
+        QStringLiteral("other-program.conf"),
+        QStringLiteral("velkor-settings-%1-cD4eFg.conf").arg(parent),
+        QStringLiteral("velkor-settings-%1-hI5jKl.conf").arg(running),
+        QStringLiteral("velkor-settings-notapid.conf"),
+    };
+    for (const QString &name : debris + kept) {
+        writeFile(temporary + u'/' + name, "[Setting]\n");
+    }
+
+    SettingsStore store(m_path);
+    QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
+    QStringList expected = kept;
+    expected.sort();
+    QCOMPARE(QDir(temporary).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
 // Reads and saves go through private copies in the temporary folder; without
 // one the store falls back on QSettings alone and must still work.
 void TestSettingsStore::worksWithoutAUsableTemporaryFolder()
 {
-    const QByteArray savedTmpDir = qgetenv("TMPDIR");
-    const bool hadTmpDir = qEnvironmentVariableIsSet("TMPDIR");
-    qputenv("TMPDIR", m_dir->filePath(QStringLiteral("missing")).toLocal8Bit());
-    const auto restore = qScopeGuard([&] {
-        if (hadTmpDir) {
-            qputenv("TMPDIR", savedTmpDir);
-        } else {
-            qunsetenv("TMPDIR");
-        }
-    });
+    const TemporaryFolderOverride override(m_dir->filePath(QStringLiteral("missing")));
 
     writeFile(m_path, "[Setting]\nShosho=Kirisute\n");
     SettingsStore store(m_path);
