@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,6 +124,7 @@ private slots:
     void anotherWriterIsSeenAtTheNextRead();
     void anotherProcessIsSeenAtTheNextRead();
     void saveKeepsWhatAnotherWriterJustSaved();
+    void processesSavingAtOnceLoseNothing();
 
     void damagedFile_data();
     void damagedFile();
@@ -418,6 +421,32 @@ void TestSettingsStore::saveKeepsWhatAnotherWriterJustSaved()
         writeFile(m_path, "[Setting]\nHenhou=Wari\nShosho=Kirisute\n");
         QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
         QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\nShosho=Kirisute\n"));
+    }
+}
+
+// Several instances saving different entries at the same moment: each save
+// rewrites the whole file, so without the lock, or from a stale copy, one
+// would put back another's older value.
+void TestSettingsStore::processesSavingAtOnceLoseNothing()
+{
+    const QStringList keys = {QStringLiteral("Tp"), QStringLiteral("Lf"), QStringLiteral("Henhou"),
+                              QStringLiteral("Shosho")};
+    const int saves = 60;
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const QString &key : keys) {
+        auto &writer = writers.emplace_back(std::make_unique<QProcess>());
+        writer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer->start(QStringLiteral(VELKOR_SETTINGS_WRITER),
+                      {m_path, key, QString::number(saves)});
+    }
+    for (auto &writer : writers) {
+        QVERIFY(writer->waitForFinished(60000));
+        QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer->exitCode(), 0);
+    }
+    const SettingsStore store(m_path);
+    for (const QString &key : keys) {
+        QCOMPARE(store.read(key, {}), QString::number(saves - 1));
     }
 }
 
