@@ -63,6 +63,17 @@ const ControlSpec kControls[] = {
 // reach the field.
 constexpr char16_t kDigits[10] = {u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u'0'};
 
+// The outer frame as the window system has it now. QWidget::frameGeometry()
+// keeps the frame size it saw at the last move or resize, which can predate
+// the window manager's frame; the native window asks afresh.
+QRect outerFrame(const QWidget *window)
+{
+    if (const QWindow *handle = window->windowHandle(); handle && window->isVisible()) {
+        return handle->frameGeometry();
+    }
+    return window->frameGeometry();
+}
+
 QString withoutLastCharacter(const QString &text)
 {
     // A character outside the Basic Multilingual Plane is two UTF-16 units;
@@ -172,7 +183,7 @@ std::optional<QPoint> Form3::placementFor(const QWidget *mainWindow) const
     if (!mainWindow) {
         return std::nullopt;
     }
-    const QRect frame = mainWindow->frameGeometry();
+    const QRect frame = outerFrame(mainWindow);
     return QPoint(frame.x() + frame.width(), frame.y());
 }
 
@@ -187,22 +198,31 @@ void Form3::showEvent(QShowEvent *event)
     if (!m_placement) {
         return;
     }
-    // A top-level move places the outer frame. Until the window manager has
-    // framed the window its frame size is a guess, so the position is checked
-    // again once the window is first exposed (correctPlacement).
+    // A top-level move asks for the outer frame's position, but before the
+    // window manager has framed the window the frame's size is unknown, and
+    // some window managers then put the inner window where the frame should
+    // go. Once the window is on screen its frame is known and the position is
+    // corrected (settlePlacement).
     move(*m_placement);
     if (QWindow *window = windowHandle()) {
         window->installEventFilter(this);
     }
 }
 
-void Form3::correctPlacement()
+void Form3::settlePlacement()
 {
-    if (QWindow *window = windowHandle()) {
-        window->removeEventFilter(this);
+    QWindow *window = windowHandle();
+    if (!window || !m_placement) {
+        return;
     }
-    if (m_placement && frameGeometry().topLeft() != *m_placement) {
-        move(*m_placement);
+    window->removeEventFilter(this);
+    if (window->frameGeometry().topLeft() != *m_placement) {
+        // Asking for the frame position again (QWidget::move,
+        // QWindow::setFramePosition) is not honoured by every window
+        // manager; the inner window's position, worked out from the frame
+        // reported now, is.
+        const QMargins frame = window->frameMargins();
+        window->setPosition(*m_placement + QPoint(frame.left(), frame.top()));
     }
 }
 
@@ -210,7 +230,7 @@ bool Form3::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == windowHandle()) {
         if (event->type() == QEvent::Expose && windowHandle()->isExposed()) {
-            correctPlacement();
+            settlePlacement();
         }
         return false;
     }

@@ -69,7 +69,7 @@ private:
     void updateDecimalPointKey();
     QLineEdit *targetField() const;
     QLineEdit *storedRateField() const;
-    void correctPlacement();
+    void settlePlacement();
 
     PadHost m_host;
     SettingsStore &m_store;

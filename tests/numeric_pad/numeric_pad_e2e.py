@@ -150,8 +150,12 @@ class NumericPadTest(E2ETestCase):
         app = self.launch()
         pad_id, pad = self.open_pad(app)
         self.assertFlush(self.stable_frame(app.window), pad)
-        # Close the pad with the window manager's close request.
-        self.x.run("xdotool", "windowactivate", "--sync", pad_id)
+        # Close the pad through the window manager, making sure the key goes
+        # to the pad and not to the main window, which would end the program.
+        def pad_is_active():
+            self.x.run("xdotool", "windowactivate", "--sync", pad_id, check=False)
+            return self.x.run("xdotool", "getactivewindow", check=False).stdout.strip() == pad_id
+        self.assertTrue(_wait_for(pad_is_active, timeout=5), "the pad did not become active")
         app.key("alt+F4")
         self.assertTrue(_wait_for(lambda: self.pad_window(app) is None), "the pad did not close")
 
