@@ -1,0 +1,269 @@
+"""The main window as a user meets it: the real binary on Xvfb with openbox,
+driven with xdotool, results read back through the clipboard, the settings
+file read after the program has ended."""
+
+import configparser
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+import e2e
+
+CLIENT_TWIPS = (4245, 4035)
+TEXT1 = (1200, 120, 2055, 270)
+TEXT2 = (240 + 720, 240 + 1200, 375, 270)  # inside Frame2
+TEXT4 = (1200, 3240, 2055, 270)
+TEXT5 = (1200, 3600, 2055, 270)
+
+
+class MainWindow(e2e.Velkor):
+    """The program with helpers for the main window's fields and frame."""
+
+    def windows(self, title):
+        r = self.session.run("xdotool", "search", "--onlyvisible", "--pid",
+                             str(self.process.pid), "--name", "^" + title + "$", check=False)
+        return r.stdout.split()
+
+    def wait_windows(self, title, count, timeout=10):
+        found = e2e._wait_for(lambda: len(self.windows(title)) >= count, timeout=timeout)
+        if not found:
+            raise AssertionError("%d %r windows did not appear" % (count, title))
+        return self.windows(title)
+
+    def frame(self, wid=None):
+        """The outer frame (x, y, width, height) as the window manager placed it."""
+        wid = wid or self.window
+        info = self.session.run("xwininfo", "-id", wid).stdout
+        values = {}
+        for line in info.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        x = int(values["Absolute upper-left X"])
+        y = int(values["Absolute upper-left Y"])
+        w, h = int(values["Width"]), int(values["Height"])
+        extents = self.session.run("xprop", "-id", wid, "_NET_FRAME_EXTENTS").stdout
+        left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+        return (x - left, y - top, w + left + right, h + top + bottom)
+
+    def wait_frame_settled(self):
+        """The frame once the window manager has stopped moving it."""
+        last = None
+        for _ in range(40):
+            current = self.frame()
+            if current == last:
+                return current
+            last = current
+            time.sleep(0.1)
+        return last
+
+    def _scale(self):
+        width = self.geometry()["WIDTH"]
+        return width / CLIENT_TWIPS[0]
+
+    def click(self, rect, double=False):
+        """Clicks the middle of a control given in client-area twips."""
+        scale = self._scale()
+        g = self.geometry()
+        menu_bar = g["HEIGHT"] - round(CLIENT_TWIPS[1] * scale)
+        x = round((rect[0] + rect[2] / 2) * scale)
+        y = menu_bar + round((rect[1] + rect[3] / 2) * scale)
+        self.session.xdotool("mousemove", "--window", self.window, x, y)
+        self.session.xdotool("click", "--repeat", 2 if double else 1, 1)
+        time.sleep(0.1)
+
+    def read(self, rect):
+        """A field's text: a click selects all of it, Ctrl+C copies it ("" for
+        an empty field, which copies nothing)."""
+        self.session.set_clipboard("<nothing copied>")
+        self.click(rect)
+        self.key("ctrl+c")
+        return e2e._wait_for(lambda: self._copied(), timeout=3) or ""
+
+    def _copied(self):
+        text = self.session.clipboard()
+        return text if text != "<nothing copied>" else None
+
+    def settings(self):
+        parser = configparser.ConfigParser()
+        parser.optionxform = str
+        parser.read(self.settings_file, encoding="utf-8")
+        return dict(parser["Setting"]) if parser.has_section("Setting") else {}
+
+    def exit_code_within(self, timeout=10):
+        code = self.wait_exit(timeout)
+        if code is None:
+            raise AssertionError("the program did not end")
+        return code
+
+
+class MainWindowTestCase(e2e.E2ETestCase):
+
+    def launch_main(self, config_home=None, extra_env=None):
+        app = MainWindow(self.x, config_home=config_home, extra_env=extra_env)
+        if config_home is None:
+            self.addCleanup(app.cleanup)
+        app.start()
+        app.wait_frame_settled()
+        app.focus()
+        return app
+
+    def assertEndedCleanly(self, app):
+        self.assertEqual(app.exit_code_within(), 0)
+        _, err = app.process.communicate()
+        err = err.decode(errors="replace")
+        for fault in ("AddressSanitizer", "runtime error", "Segmentation", "QObject::"):
+            self.assertNotIn(fault, err)
+
+    def assertStoredFrame(self, app, frame):
+        stored = app.settings()
+        self.assertEqual((int(stored["Lf"]), int(stored["Tp"])), (frame[0] * 15, frame[1] * 15))
+
+
+class CalculationTest(MainWindowTestCase):
+
+    def test_enter_calculates_and_the_results_can_be_copied(self):
+        app = self.launch_main()
+        app.type("995")
+        app.key("Tab", "Tab")  # the method group, then the tenths rate
+        app.type("3")
+        app.key("Return")
+        self.assertEqual(app.read(TEXT4), "￥697")
+        self.assertEqual(app.read(TEXT5), "￥298")
+        self.assertEqual(app.read(TEXT1), "￥995")
+
+    def test_ctrl_k_in_a_field_calculates_and_ctrl_e_exits_saving_the_position(self):
+        app = self.launch_main()
+        app.type("990")
+        app.key("Tab", "Tab")
+        app.type("3")
+        # In a line edit Ctrl+K would delete to the end of the line and
+        # Ctrl+E go to its end; here they are the menu's.
+        app.key("Home", "ctrl+k")
+        self.assertEqual(app.read(TEXT4), "￥693")
+        self.assertEqual(app.read(TEXT2), "3")
+        frame = app.frame()
+        app.click(TEXT2)
+        app.key("Home", "ctrl+e")
+        self.assertEndedCleanly(app)
+        self.assertStoredFrame(app, frame)
+
+    def test_enter_in_a_message_box_closes_only_the_box(self):
+        app = self.launch_main()
+        app.type("995")
+        app.key("Tab", "Tab")
+        app.type("3")
+        app.key("alt+h", "a")
+        about = [w for w in app.wait_windows("Velkor", 2) if w != app.window][0]
+        app.focus(about)
+        app.key("Return")
+        e2e._wait_for(lambda: len(app.windows("Velkor")) == 1, timeout=5)
+        self.assertEqual(app.windows("Velkor"), [app.window])
+        # Text4 is still empty: Enter went to the box alone.
+        self.assertEqual(app.read(TEXT4), "")
+        app.focus()
+        app.click(TEXT2)
+        app.key("Return")
+        self.assertEqual(app.read(TEXT4), "￥697")
+
+
+class StartUpAndClosingTest(MainWindowTestCase):
+
+    def test_first_run_centres_the_outer_frame(self):
+        app = self.launch_main()
+        x, y, w, h = app.wait_frame_settled()
+        self.assertLessEqual(abs((x + w / 2) - 1920 / 2), 1)
+        self.assertLessEqual(abs((y + h / 2) - 1080 / 2), 1)
+
+    def test_method_and_position_survive_restarts_without_creep(self):
+        app = self.launch_main()
+        self.addCleanup(app.cleanup)
+        app.key("Tab", "Right")  # per cent
+        app.session.xdotool("windowmove", app.window, 300, 200)
+        moved = app.wait_frame_settled()
+        app.key("ctrl+e")
+        self.assertEndedCleanly(app)
+        self.assertEqual(app.settings()["Henhou"], "Per")
+        self.assertStoredFrame(app, moved)
+
+        for cycle in range(3):
+            with self.subTest(cycle=cycle):
+                app.start()
+                frame = app.wait_frame_settled()
+                self.assertEqual(frame[:2], moved[:2])
+                app.focus()
+                if cycle == 0:
+                    # Per cent came back: the second Tab stop is its field.
+                    app.type("7")
+                    app.key("Tab", "Tab")
+                    app.type("50")
+                    app.key("Return")
+                    self.assertEqual(app.read(TEXT4), "￥4")
+                app.key("ctrl+e")
+                self.assertEndedCleanly(app)
+                self.assertStoredFrame(app, moved)
+
+    def test_alt_f4_closes_through_the_closing_path(self):
+        app = self.launch_main()
+        app.session.xdotool("windowmove", app.window, 40, 60)
+        frame = app.wait_frame_settled()
+        app.key("alt+F4")
+        self.assertEndedCleanly(app)
+        self.assertStoredFrame(app, frame)
+
+    def test_sigterm_saves_the_position(self):
+        app = self.launch_main()
+        app.session.xdotool("windowmove", app.window, 500, 100)
+        frame = app.wait_frame_settled()
+        app.process.send_signal(signal.SIGTERM)
+        self.assertEndedCleanly(app)
+        self.assertStoredFrame(app, frame)
+
+    def test_sigterm_while_a_message_box_is_open(self):
+        for box in ("about", "limit"):
+            with self.subTest(box=box):
+                app = self.launch_main()
+                frame = app.frame()
+                if box == "about":
+                    app.key("alt+h", "a")
+                    app.wait_windows("Velkor", 2)
+                else:
+                    app.key("Tab", "Tab")
+                    app.type("11")
+                    app.wait_windows("エラー", 1)
+                app.process.send_signal(signal.SIGTERM)
+                self.assertEndedCleanly(app)
+                self.assertStoredFrame(app, frame)
+
+    def test_pad_and_help_close_with_the_main_window(self):
+        app = self.launch_main()
+        app.key("ctrl+s")
+        app.wait_windows("数字入力盤", 1)
+        app.focus()
+        app.key("F1")
+        help_or_error = e2e._wait_for(
+            lambda: app.windows("Velkor ヘルプ") or app.windows("エラー"), timeout=10)
+        self.assertTrue(help_or_error)
+        if app.windows("エラー"):
+            app.focus(app.windows("エラー")[0])
+            app.key("Return")
+        app.focus()
+        app.key("ctrl+e")
+        self.assertEndedCleanly(app)
+
+    def test_x11_is_chosen_when_no_platform_is_set(self):
+        app = MainWindow(self.x)
+        self.addCleanup(app.cleanup)
+        app.env.pop("QT_QPA_PLATFORM", None)
+        app.env["XDG_SESSION_TYPE"] = "wayland"
+        app.start()
+        frame = app.wait_frame_settled()
+        app.focus()
+        app.key("ctrl+e")
+        self.assertEndedCleanly(app)
+        self.assertStoredFrame(app, frame)
+
+
+if __name__ == "__main__":
+    unittest.main()
