@@ -73,8 +73,9 @@ def settled_geometry(session, wid):
     return _wait_for(settled, timeout=10) or client_geometry(session, wid)
 
 
-def click_control(session, wid, rect, button=1):
-    """Clicks the middle of a main-window control given in client twips."""
+def move_to_control(session, wid, rect):
+    """Puts the pointer on the middle of a main-window control given in client
+    twips."""
     _, _, width, height = client_geometry(session, wid)
     pixels_per_twip = width / MAIN_CLIENT[0]
     menu_height = height - round(MAIN_CLIENT[1] * pixels_per_twip)
@@ -82,4 +83,32 @@ def click_control(session, wid, rect, button=1):
     x = round((left + w / 2) * pixels_per_twip)
     y = round((top + h / 2) * pixels_per_twip) + menu_height
     session.xdotool("mousemove", "--window", wid, x, y)
+
+
+def click_control(session, wid, rect, button=1):
+    """Clicks the middle of a main-window control given in client twips."""
+    move_to_control(session, wid, rect)
     session.xdotool("click", button)
+
+
+def frame_position(session, wid):
+    """The outer frame's top-left corner in root pixels: what the program
+    saves as its position (times 15 twips)."""
+    x, y, _, _ = client_geometry(session, wid)
+    extents = session.run("xprop", "-id", wid, "_NET_FRAME_EXTENTS").stdout
+    numbers = [int(n) for n in re.findall(r"-?\d+", extents.split("=")[-1])]
+    if len(numbers) != 4:
+        return x, y
+    return x - numbers[0], y - numbers[2]
+
+
+def window_of(session, process, title="Velkor", timeout=20):
+    """The visible window of this process with this title (xdotool matches
+    ASCII titles only). --all: without it xdotool takes any window that
+    matches the pid or the title, another instance's included."""
+    def find():
+        r = session.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(process.pid),
+                        "--name", "^" + title + "$", check=False)
+        ids = r.stdout.split()
+        return ids[0] if ids else None
+    return _wait_for(find, timeout=timeout)
