@@ -44,19 +44,21 @@ class MainWindow(e2e.Velkor):
         y = int(values["Absolute upper-left Y"])
         w, h = int(values["Width"]), int(values["Height"])
         extents = self.session.run("xprop", "-id", wid, "_NET_FRAME_EXTENTS").stdout
+        if "=" not in extents:
+            return None  # not framed yet
         left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
         return (x - left, y - top, w + left + right, h + top + bottom)
 
     def wait_frame_settled(self):
         """The frame once the window manager has stopped moving it."""
         last = None
-        for _ in range(40):
+        for _ in range(100):
             current = self.frame()
-            if current == last:
+            if current is not None and current == last:
                 return current
             last = current
             time.sleep(0.1)
-        return last
+        raise AssertionError("the window manager did not settle the frame")
 
     def _scale(self):
         width = self.geometry()["WIDTH"]
@@ -143,7 +145,7 @@ class CalculationTest(MainWindowTestCase):
         app.key("Home", "ctrl+k")
         self.assertEqual(app.read(TEXT4), "￥693")
         self.assertEqual(app.read(TEXT2), "3")
-        frame = app.frame()
+        frame = app.wait_frame_settled()
         app.click(TEXT2)
         app.key("Home", "ctrl+e")
         self.assertEndedCleanly(app)
@@ -224,7 +226,7 @@ class StartUpAndClosingTest(MainWindowTestCase):
         for box in ("about", "limit"):
             with self.subTest(box=box):
                 app = self.launch_main()
-                frame = app.frame()
+                frame = app.wait_frame_settled()
                 if box == "about":
                     app.key("alt+h", "a")
                     app.wait_windows("Velkor", 2)
