@@ -121,9 +121,10 @@ void setTextColour(QLineEdit *field, const QColor &colour)
     field->setPalette(palette);
 }
 
-// A single-precision value in the plain form the store takes ("6082.5"),
-// with the locale's decimal separator so that it reads back under any locale.
-QString plainFloatText(float value, const LocaleNumbers &numbers)
+// A single-precision value in the plain form the store takes ("6082.5"):
+// "." for the point whatever the locale, the shortest digits that give the
+// same float back.
+QString plainFloatText(float value)
 {
     if (value == 0.0f) {
         return QStringLiteral("0"); // no "-0"
@@ -131,17 +132,15 @@ QString plainFloatText(float value, const LocaleNumbers &numbers)
     char buffer[64];
     const auto result =
         std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::fixed);
-    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    text.replace(QLatin1Char('.'), numbers.locale().decimalPoint());
-    return text;
+    return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
 // screen / 2 - window / 2, in single precision as the default position.
-QString centredEdgeText(int screenTwips, int windowTwips, const LocaleNumbers &numbers)
+QString centredEdgeText(int screenTwips, int windowTwips)
 {
     const float edge =
         static_cast<float>(screenTwips) / 2.0f - static_cast<float>(windowTwips) / 2.0f;
-    return plainFloatText(edge, numbers);
+    return plainFloatText(edge);
 }
 
 bool meetsAnyScreen(const QRect &frame)
@@ -400,11 +399,6 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool Form1::focusNextPrevChild(bool next)
-{
-    return QMainWindow::focusNextPrevChild(next);
-}
-
 void Form1::Command1_Click()
 {
     const std::optional<ExactDecimal> amount = m_numbers.read(Text1->text(), NumberRole::Amount);
@@ -501,26 +495,26 @@ void Form1::restoreChoices()
     }
 }
 
-QPoint Form1::centredPosition() const
+// The first-run position as the texts the store hands back when nothing is
+// stored: screen / 2 - outer frame / 2, in twips and single precision.
+Form1::EdgeTexts Form1::centredEdgeTexts() const
 {
     const QSize screen = m_services.screenSizeTwips();
     const QSize frame = frameGeometry().size();
-    const QString top =
-        centredEdgeText(screen.height(), pixelsToPositionTwips(frame.height()), m_numbers);
-    const QString left =
-        centredEdgeText(screen.width(), pixelsToPositionTwips(frame.width()), m_numbers);
-    return QPoint(positionTwipsToPixels(settings_values::decodePosition(left, m_numbers)),
-                  positionTwipsToPixels(settings_values::decodePosition(top, m_numbers)));
+    return {centredEdgeText(screen.height(), pixelsToPositionTwips(frame.height())),
+            centredEdgeText(screen.width(), pixelsToPositionTwips(frame.width()))};
+}
+
+QPoint Form1::centredPosition() const
+{
+    const EdgeTexts centred = centredEdgeTexts();
+    return QPoint(positionTwipsToPixels(settings_values::decodePosition(centred.left, m_numbers)),
+                  positionTwipsToPixels(settings_values::decodePosition(centred.top, m_numbers)));
 }
 
 void Form1::restorePosition()
 {
-    const QSize screen = m_services.screenSizeTwips();
-    const QSize frame = frameGeometry().size();
-    const QString defaultTop =
-        centredEdgeText(screen.height(), pixelsToPositionTwips(frame.height()), m_numbers);
-    const QString defaultLeft =
-        centredEdgeText(screen.width(), pixelsToPositionTwips(frame.width()), m_numbers);
+    const EdgeTexts centred = centredEdgeTexts();
 
     // Nothing stored yet: centred now with the size known before the window
     // has a frame, and again once it has one.
@@ -529,11 +523,11 @@ void Form1::restorePosition()
         m_store.read(QString::fromUtf16(settings_values::kTopKey), absent) == absent &&
         m_store.read(QString::fromUtf16(settings_values::kLeftKey), absent) == absent;
 
-    const QPoint restored(positionTwipsToPixels(m_store.left(defaultLeft, m_numbers)),
-                          positionTwipsToPixels(m_store.top(defaultTop, m_numbers)));
+    const QPoint restored(positionTwipsToPixels(m_store.left(centred.left, m_numbers)),
+                          positionTwipsToPixels(m_store.top(centred.top, m_numbers)));
     // A position the user can still reach, even in part, is kept exactly; one
     // that meets no screen (a monitor since removed) is replaced by centring.
-    if (isFirstRun || !meetsAnyScreen(QRect(restored, frame))) {
+    if (isFirstRun || !meetsAnyScreen(QRect(restored, frameGeometry().size()))) {
         m_isCentringPending = true;
         move(centredPosition());
     } else {

@@ -83,7 +83,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -102,6 +101,12 @@ private:
 
     void restorePosition();
     void restoreChoices();
+    struct EdgeTexts
+    {
+        QString top;
+        QString left;
+    };
+    EdgeTexts centredEdgeTexts() const;
     QPoint centredPosition() const;
     void recentreOnceFramed();
     void savePosition();
