@@ -1,0 +1,389 @@
+// The numeric pad on the real main window, opened through its menu: the
+// main window's change rules and calculation run on what the pad writes, and
+// a method picked in the main window reaches the very next pad key.
+
+#include "exact_decimal.h"
+#include "form1.h"
+#include "form3.h"
+#include "locale_number.h"
+#include "recording_services.h"
+#include "services.h"
+#include "settings_store.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using velkor::ExactDecimal;
+using velkor::Form1;
+using velkor::Form3;
+using velkor::LocaleNumbers;
+using velkor::SettingsStore;
+using velkor::test::RecordingServices;
+
+namespace {
+
+enum Pick { NothingPicked = -1, AmountEntry = 0, RateEntry = 1 };
+
+QString currency(std::int64_t value)
+{
+    return LocaleNumbers().currency(ExactDecimal::fromInteger(value));
+}
+
+} // namespace
+
+class PadWithForm1Test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void changeRulesRunOnWhatThePadWrites_data();
+    void changeRulesRunOnWhatThePadWrites();
+    void calculateKeyRunsTheCalculation_data();
+    void calculateKeyRunsTheCalculation();
+    void enterInThePadCalculatesOnce();
+    void digitsAppendToTheFormattedAmount();
+    void methodPickedInTheMainWindowReachesTheNextKey();
+    void unknownStoredMethodLeavesTheRateKeysIdle();
+    void placedAgainstTheMainWindow_data();
+    void placedAgainstTheMainWindow();
+    void reopenedThroughTheMenuIsNewAndPlacedAgain();
+
+private:
+    Form1 &shownForm();
+    Form3 *openPad();
+    void pick(Pick item);
+    void press(const QString &keys);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SettingsStore> m_store;
+    RecordingServices m_services;
+    std::unique_ptr<Form1> m_form;
+    QPointer<Form3> m_pad;
+    QLocale m_savedLocale;
+};
+
+void PadWithForm1Test::initTestCase()
+{
+    m_savedLocale = QLocale();
+}
+
+void PadWithForm1Test::init()
+{
+    QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_store = std::make_unique<SettingsStore>(m_dir->filePath(QStringLiteral("Velkor.conf")));
+    m_services.clear();
+    m_services.screenTwips = QGuiApplication::primaryScreen()->geometry().size() * 15;
+}
+
+void PadWithForm1Test::cleanup()
+{
+    m_form.reset(); // takes the pad with it
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_pad.isNull());
+    QLocale::setDefault(m_savedLocale);
+    // A box nobody queued an answer for is a box nobody expected.
+    QCOMPARE(m_services.unansweredBoxes, 0);
+    m_store.reset();
+    m_dir.reset();
+}
+
+Form1 &PadWithForm1Test::shownForm()
+{
+    if (!m_form) {
+        m_form = std::make_unique<Form1>(m_services, *m_store);
+        m_form->show();
+        if (!QTest::qWaitForWindowExposed(m_form.get())) {
+            qWarning("the main window was not exposed");
+        }
+    }
+    return *m_form;
+}
+
+// Through the menu item, as the user opens it.
+Form3 *PadWithForm1Test::openPad()
+{
+    Form1 &window = shownForm();
+    window.sujinyu->trigger();
+    m_pad = window.pad();
+    if (m_pad && !QTest::qWaitForWindowExposed(m_pad)) {
+        return nullptr;
+    }
+    return m_pad;
+}
+
+void PadWithForm1Test::pick(Pick item)
+{
+    m_pad->Combo1->setCurrentIndex(item);
+}
+
+// Clicks the pad keys for the given characters, digits and ".".
+void PadWithForm1Test::press(const QString &keys)
+{
+    for (QChar c : keys) {
+        QPushButton *key = c == u'.'
+                               ? m_pad->Command8
+                               : m_pad->Command7[static_cast<size_t>((c.digitValue() + 9) % 10)];
+        QVERIFY2(key->isVisible(), qPrintable(QStringLiteral("key %1 is hidden").arg(c)));
+        QTest::mouseClick(key, Qt::LeftButton);
+    }
+}
+
+void PadWithForm1Test::changeRulesRunOnWhatThePadWrites_data()
+{
+    QTest::addColumn<bool>("isPerCent");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("prompt"); // "" when no box is due
+
+    const QString tenthsLimit = QStringLiteral("10割までです。");
+    const QString perCentLimit = QStringLiteral("100％までです。");
+    QTest::newRow("a lone 0 in the amount is cleared") << false << int(AmountEntry) << "0"
+                                                       << "Text1"
+                                                       << ""
+                                                       << "";
+    QTest::newRow("1000 keyed into the amount stays") << false << int(AmountEntry) << "1000"
+                                                      << "Text1"
+                                                      << "1000"
+                                                      << "";
+    QTest::newRow("1 then 1 in tenths brings up the limit and empties the rate")
+        << false << int(RateEntry) << "11"
+        << "Text2"
+        << "" << tenthsLimit;
+    QTest::newRow("10 tenths is the limit itself and stays") << false << int(RateEntry) << "10"
+                                                             << "Text2"
+                                                             << "10"
+                                                             << "";
+    QTest::newRow("10.5 tenths is refused once its last digit arrives")
+        << false << int(RateEntry) << "10.5"
+        << "Text2"
+        << "" << tenthsLimit;
+    QTest::newRow("101 per cent brings up the limit and empties the rate")
+        << true << int(RateEntry) << "101"
+        << "Text3"
+        << "" << perCentLimit;
+    QTest::newRow("100 per cent stays") << true << int(RateEntry) << "100"
+                                        << "Text3"
+                                        << "100"
+                                        << "";
+}
+
+void PadWithForm1Test::changeRulesRunOnWhatThePadWrites()
+{
+    QFETCH(bool, isPerCent);
+    QFETCH(int, item);
+    QFETCH(QString, keys);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, prompt);
+
+    Form1 &window = shownForm();
+    QTest::mouseClick(isPerCent ? window.Option2 : window.Option1, Qt::LeftButton);
+    QVERIFY(openPad());
+    pick(Pick(item));
+    if (!prompt.isEmpty()) {
+        m_services.answerNextBox(velkor::MbAnswerOk);
+    }
+    press(keys);
+
+    QCOMPARE(window.findChild<QLineEdit *>(field)->text(), text);
+    if (prompt.isEmpty()) {
+        QCOMPARE(m_services.boxes.size(), 0);
+    } else {
+        QCOMPARE(m_services.boxes.size(), 1);
+        QCOMPARE(m_services.boxes.first().prompt, prompt);
+        QCOMPARE(m_services.boxes.first().style, int(velkor::MbOkExclamation));
+        QCOMPARE(m_services.boxes.first().title, QStringLiteral("エラー"));
+    }
+    QCOMPARE(m_services.beeps, 0);
+}
+
+void PadWithForm1Test::calculateKeyRunsTheCalculation_data()
+{
+    QTest::addColumn<bool>("isPerCent");
+    QTest::addColumn<bool>("isTruncate");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<int>("after");    // -1: Text4 stays empty
+    QTest::addColumn<int>("discount"); // -1: Text5 stays empty
+    QTest::addColumn<int>("beeps");
+
+    QTest::newRow("995 at 3 tenths rounds half up to 697") << false << false << "995"
+                                                           << "3" << 697 << 298 << 0;
+    QTest::newRow("995 at 3 tenths truncated is 696") << false << true << "995"
+                                                      << "3" << 696 << 299 << 0;
+    QTest::newRow("990 at 15 per cent rounds half up to 842") << true << false << "990"
+                                                              << "15" << 842 << 148 << 0;
+    QTest::newRow("with no amount the calculation beeps") << false << false << ""
+                                                          << "3" << -1 << -1 << 1;
+    QTest::newRow("with no rate the calculation beeps") << false << false << "995"
+                                                        << "" << -1 << -1 << 1;
+    QTest::newRow("a lone decimal point is no rate and beeps") << true << false << "995"
+                                                               << "." << -1 << -1 << 1;
+}
+
+void PadWithForm1Test::calculateKeyRunsTheCalculation()
+{
+    QFETCH(bool, isPerCent);
+    QFETCH(bool, isTruncate);
+    QFETCH(QString, amount);
+    QFETCH(QString, rate);
+    QFETCH(int, after);
+    QFETCH(int, discount);
+    QFETCH(int, beeps);
+
+    Form1 &window = shownForm();
+    QTest::mouseClick(isPerCent ? window.Option2 : window.Option1, Qt::LeftButton);
+    QTest::mouseClick(isTruncate ? window.Option4 : window.Option3, Qt::LeftButton);
+    QVERIFY(openPad());
+    pick(AmountEntry);
+    press(amount);
+    pick(RateEntry);
+    press(rate);
+    QTest::mouseClick(m_pad->Command2, Qt::LeftButton);
+
+    // The expected texts in the pinned locale, which the data rows predate.
+    QCOMPARE(window.Text4->text(), after < 0 ? QString() : currency(after));
+    QCOMPARE(window.Text5->text(), discount < 0 ? QString() : currency(discount));
+    QCOMPARE(m_services.beeps, beeps);
+}
+
+void PadWithForm1Test::enterInThePadCalculatesOnce()
+{
+    shownForm();
+    QVERIFY(openPad());
+    m_pad->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_pad));
+    m_pad->Command7[4]->setFocus(Qt::OtherFocusReason);
+    // Nothing entered: each calculation beeps once.
+    QTest::keyClick(m_pad->Command7[4], Qt::Key_Return);
+    QCOMPARE(m_services.beeps, 1);
+}
+
+void PadWithForm1Test::digitsAppendToTheFormattedAmount()
+{
+    Form1 &window = shownForm();
+    QVERIFY(openPad());
+    pick(AmountEntry);
+    press(QStringLiteral("995"));
+    pick(RateEntry);
+    press(QStringLiteral("3"));
+    QTest::mouseClick(m_pad->Command2, Qt::LeftButton);
+    QCOMPARE(window.Text1->text(), currency(995));
+
+    pick(AmountEntry);
+    press(QStringLiteral("1"));
+    QCOMPARE(window.Text1->text(), currency(995) + u'1');
+    // The clear key is the way to a new amount.
+    QTest::mouseClick(m_pad->Command6, Qt::LeftButton);
+    press(QStringLiteral("1000"));
+    QTest::mouseClick(m_pad->Command2, Qt::LeftButton);
+    QCOMPARE(window.Text4->text(), currency(700));
+    QCOMPARE(m_services.beeps, 0);
+}
+
+void PadWithForm1Test::methodPickedInTheMainWindowReachesTheNextKey()
+{
+    Form1 &window = shownForm();
+    QVERIFY(openPad());
+    pick(RateEntry);
+
+    QTest::mouseClick(window.Option2, Qt::LeftButton);
+    press(QStringLiteral("5"));
+    QCOMPARE(window.Text3->text(), QStringLiteral("5"));
+    QCOMPARE(window.Text2->text(), QString());
+
+    QTest::mouseClick(window.Option1, Qt::LeftButton);
+    press(QStringLiteral("2."));
+    QCOMPARE(window.Text2->text(), QStringLiteral("2."));
+    QCOMPARE(window.Text3->text(), QStringLiteral("5"));
+}
+
+void PadWithForm1Test::unknownStoredMethodLeavesTheRateKeysIdle()
+{
+    QVERIFY(m_store->save(QStringLiteral("Henhou"), QStringLiteral("wari")));
+    Form1 &window = shownForm();
+    QVERIFY(window.Option1->isChecked()); // the designed selection stays on screen
+    QVERIFY(openPad());
+    pick(RateEntry);
+    press(QStringLiteral("3."));
+    QTest::mouseClick(m_pad->Command5, Qt::LeftButton);
+    QCOMPARE(window.Text2->text(), QString());
+    QCOMPARE(window.Text3->text(), QString());
+    QCOMPARE(m_services.beeps, 0);
+
+    pick(AmountEntry);
+    press(QStringLiteral("7"));
+    QCOMPARE(window.Text1->text(), QStringLiteral("7"));
+
+    // A method click stores a known value again.
+    QTest::mouseClick(window.Option1, Qt::LeftButton);
+    pick(RateEntry);
+    press(QStringLiteral("3"));
+    QCOMPARE(window.Text2->text(), QStringLiteral("3"));
+}
+
+void PadWithForm1Test::placedAgainstTheMainWindow_data()
+{
+    QTest::addColumn<QPoint>("position");
+    QTest::newRow("main window in the top-left corner") << QPoint(0, 0);
+    QTest::newRow("main window in the middle") << QPoint(200, 150);
+    QTest::newRow("main window at odd coordinates") << QPoint(33, 77);
+}
+
+void PadWithForm1Test::placedAgainstTheMainWindow()
+{
+    QFETCH(QPoint, position);
+    Form1 &window = shownForm();
+    window.move(position);
+    QTRY_COMPARE(window.frameGeometry().topLeft(), position);
+    Form3 *pad = openPad();
+    QVERIFY(pad);
+    const QRect main = window.frameGeometry();
+    QTRY_COMPARE(pad->frameGeometry().topLeft(), QPoint(main.right() + 1, main.top()));
+}
+
+void PadWithForm1Test::reopenedThroughTheMenuIsNewAndPlacedAgain()
+{
+    Form1 &window = shownForm();
+    Form3 *first = openPad();
+    QVERIFY(first);
+    pick(RateEntry);
+    QVERIFY(first->close());
+    QTRY_VERIFY(m_pad.isNull());
+    QVERIFY(!window.pad());
+
+    window.move(60, 40);
+    QTRY_COMPARE(window.frameGeometry().topLeft(), QPoint(60, 40));
+    Form3 *second = openPad();
+    QVERIFY(second);
+    QCOMPARE(second->Combo1->currentIndex(), -1);
+    QVERIFY(!second->Command8->isVisible());
+    const QRect main = window.frameGeometry();
+    QTRY_COMPARE(second->frameGeometry().topLeft(), QPoint(main.right() + 1, main.top()));
+    // Nothing picked: the keys write nowhere.
+    press(QStringLiteral("4"));
+    QCOMPARE(window.Text1->text(), QString());
+    QCOMPARE(window.Text2->text(), QString());
+}
+
+QTEST_MAIN(PadWithForm1Test)
+#include "pad_with_form1_test.moc"
