@@ -28,7 +28,7 @@ constexpr QSize kClientTwips{2235, 2370};
 
 enum class ControlKind { Selector, Calculate, Backspace, Clear, Digit, DecimalPoint };
 
-struct ControlSpec
+struct PadControl
 {
     ControlKind kind;
     int index; // digit keys only: the index within Command7
@@ -40,7 +40,7 @@ struct ControlSpec
 // The pad's controls: a calculator block with 7 8 9 on top, "AC" and "←" on
 // the right, 0 and "." under 2 and 3, and the wide Calculate key at the
 // bottom.
-const ControlSpec kControls[] = {
+const PadControl kControls[] = {
     {ControlKind::Selector, -1, u"", {360, 120, 1455, 300}, 14},
     {ControlKind::DecimalPoint, -1, u".", {1200, 1560, 375, 375}, 13},
     {ControlKind::Digit, 9, u"0", {840, 1560, 375, 375}, 12},
@@ -105,9 +105,9 @@ Form3::Form3(const PadHost &host, SettingsStore &store, Services &services, QWid
     setFixedSize(scale.toPixels(kClientTwips));
 
     std::vector<std::pair<int, QWidget *>> tabOrder;
-    for (const ControlSpec &spec : kControls) {
+    for (const PadControl &entry : kControls) {
         QWidget *control = nullptr;
-        if (spec.kind == ControlKind::Selector) {
+        if (entry.kind == ControlKind::Selector) {
             Combo1 = new QComboBox(this);
             Combo1->setObjectName(QStringLiteral("Combo1"));
             Combo1->setEditable(false);
@@ -116,9 +116,9 @@ Form3::Form3(const PadHost &host, SettingsStore &store, Services &services, QWid
             Combo1->setCurrentIndex(-1);
             control = Combo1;
         } else {
-            auto *button = new QPushButton(QString::fromUtf16(spec.caption), this);
+            auto *button = new QPushButton(QString::fromUtf16(entry.caption), this);
             button->setAutoDefault(false);
-            switch (spec.kind) {
+            switch (entry.kind) {
             case ControlKind::Calculate:
                 Command2 = button;
                 button->setObjectName(QStringLiteral("Command2"));
@@ -141,7 +141,7 @@ Form3::Form3(const PadHost &host, SettingsStore &store, Services &services, QWid
                 connect(button, &QPushButton::clicked, this, &Form3::Command8_Click);
                 break;
             case ControlKind::Digit: {
-                const int index = spec.index;
+                const int index = entry.index;
                 Command7[static_cast<size_t>(index)] = button;
                 button->setObjectName(QStringLiteral("Command7_%1").arg(index));
                 // Moves over a digit key run the decimal point rule as well;
@@ -158,8 +158,8 @@ Form3::Form3(const PadHost &host, SettingsStore &store, Services &services, QWid
             }
             control = button;
         }
-        control->setGeometry(scale.toPixels(spec.twips));
-        tabOrder.emplace_back(spec.tabIndex, control);
+        control->setGeometry(scale.toPixels(entry.twips));
+        tabOrder.emplace_back(entry.tabIndex, control);
     }
 
     std::sort(tabOrder.begin(), tabOrder.end(),

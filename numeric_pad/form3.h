@@ -43,12 +43,12 @@ public:
     // when there is no main window to sit beside.
     std::optional<QPoint> placementFor(const QWidget *mainWindow) const;
 
-    QComboBox *Combo1;                      // target selector: amount or discount rate
-    QPushButton *Command2;                  // 計算: runs the main window's calculation
-    QPushButton *Command5;                  // ←: drops the target's last character
-    QPushButton *Command6;                  // AC: clears the target
-    std::array<QPushButton *, 10> Command7; // digit keys; index i enters (i + 1) % 10
-    QPushButton *Command8;                  // ".": decimal point for the stored rate field
+    QComboBox *Combo1 = nullptr;              // target selector: amount or discount rate
+    QPushButton *Command2 = nullptr;          // 計算: runs the main window's calculation
+    QPushButton *Command5 = nullptr;          // ←: drops the target's last character
+    QPushButton *Command6 = nullptr;          // AC: clears the target
+    std::array<QPushButton *, 10> Command7{}; // digit keys; index i enters (i + 1) % 10
+    QPushButton *Command8 = nullptr;          // ".": decimal point for the stored rate field
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
