@@ -129,7 +129,8 @@ class Velkor:
         self.session.xdotool("type", "--delay", "30", text)
 
     def geometry(self, wid=None):
-        """Outer frame position and inner size as xdotool reports them."""
+        """Position and size of the client window as xdotool reports them
+        (not the window manager's frame)."""
         out = self.session.xdotool("getwindowgeometry", "--shell", wid or self.window)
         values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
         return {k: int(v) for k, v in values.items() if k in ("X", "Y", "WIDTH", "HEIGHT")}
