@@ -1,0 +1,241 @@
+// The main window and the pad over settings files that are damaged, hand
+// edited or not files at all: the window starts with whatever could be read
+// and the designed choices for the rest, picks still work on screen, and a
+// file that could not be read is never replaced by a save.
+
+#include "form1.h"
+#include "form3.h"
+#include "recording_services.h"
+#include "settings_store.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using velkor::Form1;
+using velkor::SettingsStore;
+using velkor::test::RecordingServices;
+
+namespace {
+
+// Stands for "put a folder where the file goes" in the contents column.
+const QByteArray kFolder = QByteArrayLiteral("<folder>");
+const QString kAbsent = QStringLiteral("<absent>");
+
+QByteArray bigFile()
+{
+    QByteArray contents = QByteArrayLiteral("[Setting]\nHenhou=Per\nShosho=Kirisute\n");
+    const QByteArray comment = ';' + QByteArray(200, 'x') + '\n';
+    while (contents.size() < 2 * 1024 * 1024) {
+        contents += comment;
+    }
+    return contents;
+}
+
+QByteArray junk()
+{
+    QByteArray bytes;
+    quint32 state = 12345;
+    for (int i = 0; i < 8192; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes += static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+// What is at path now: the bytes of a file, or a marker for a folder or nothing.
+QByteArray whatIsAt(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        return kFolder;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return kAbsent.toUtf8();
+    }
+    return file.readAll();
+}
+
+} // namespace
+
+class BrokenStoreWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsWithWhatCanBeRead_data();
+    void startsWithWhatCanBeRead();
+    void padRateKeysDoNothingWhileTheMethodIsNotOneText();
+
+private:
+    void putSettings(const QByteArray &contents);
+    Form1 &form();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+    std::unique_ptr<SettingsStore> m_store;
+    RecordingServices m_services;
+    std::unique_ptr<Form1> m_form;
+};
+
+void BrokenStoreWindowTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_path = m_dir->filePath(QStringLiteral("Velkor/Velkor.conf"));
+    m_store = std::make_unique<SettingsStore>(m_path);
+    m_services.clear();
+}
+
+void BrokenStoreWindowTest::cleanup()
+{
+    m_form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(m_services.unansweredBoxes, 0);
+    m_store.reset();
+    m_dir.reset();
+}
+
+void BrokenStoreWindowTest::putSettings(const QByteArray &contents)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
+    if (contents == kFolder) {
+        QVERIFY(QDir().mkpath(m_path));
+        return;
+    }
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(contents), contents.size());
+}
+
+Form1 &BrokenStoreWindowTest::form()
+{
+    if (!m_form) {
+        m_form = std::make_unique<Form1>(m_services, *m_store);
+    }
+    return *m_form;
+}
+
+void BrokenStoreWindowTest::startsWithWhatCanBeRead_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("isPerCent");
+    QTest::addColumn<bool>("isTruncate");
+    // Whether a pick is saved: an unreadable file is left exactly as it was.
+    QTest::addColumn<bool>("isSaved");
+
+    QTest::newRow("an empty file gives the designed choices")
+        << QByteArray() << false << false << true;
+    QTest::newRow("binary junk gives the designed choices") << junk() << false << false << true;
+    QTest::newRow("a file of two megabytes is not read, nor replaced")
+        << bigFile() << false << false << false;
+    QTest::newRow("a folder in place of the file is not read, nor replaced")
+        << kFolder << false << false << false;
+    QTest::newRow("a file cut off inside its last value keeps the method before it")
+        << QByteArrayLiteral("[Setting]\nHenhou=Per\nShosho=Kiri") << true << false << true;
+    QTest::newRow("a file cut off inside the section name gives the designed choices")
+        << QByteArrayLiteral("[Sett") << false << false << true;
+    QTest::newRow("values that are lists are no choice")
+        << QByteArrayLiteral("[Setting]\nHenhou=Per, Wari\nShosho=Kirisute, 4sha5nyu\n") << false
+        << false << true;
+    QTest::newRow("values of other types are no choice")
+        << QByteArrayLiteral("[Setting]\nHenhou=@ByteArray(Per)\nShosho=@Variant(\\0\\0\\0\\x7f)\n")
+        << false << false << true;
+    QTest::newRow("a NUL after the value is no choice")
+        << QByteArray("[Setting]\nHenhou=Per") + '\0' + QByteArray("\nShosho=Kirisute") + '\0' +
+               QByteArray("x\n")
+        << false << false << true;
+    QTest::newRow("Windows line ends are read")
+        << QByteArrayLiteral("[Setting]\r\nHenhou=Per\r\nShosho=Kirisute\r\n") << true << true
+        << true;
+    QTest::newRow("the section given twice is read as one")
+        << QByteArrayLiteral("[Setting]\nHenhou=Per\n[Other]\nx=1\n[Setting]\nShosho=Kirisute\n")
+        << true << true << true;
+    QTest::newRow("entries outside the section are not ours")
+        << QByteArrayLiteral("Henhou=Per\nShosho=Kirisute\n[Setting]\n") << false << false << true;
+}
+
+void BrokenStoreWindowTest::startsWithWhatCanBeRead()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, isPerCent);
+    QFETCH(bool, isTruncate);
+    QFETCH(bool, isSaved);
+
+    putSettings(contents);
+    const QByteArray before = whatIsAt(m_path);
+    Form1 &window = form();
+    QCOMPARE(window.Option2->isChecked(), isPerCent);
+    QCOMPARE(window.Option1->isChecked(), !isPerCent);
+    QCOMPARE(window.Text3->isEnabled(), isPerCent);
+    QCOMPARE(window.Text2->isEnabled(), !isPerCent);
+    QCOMPARE(window.Option4->isChecked(), isTruncate);
+    QCOMPARE(window.Option3->isChecked(), !isTruncate);
+
+    // The other rounding rule, picked with the mouse: on screen in every
+    // case, in the file only where the file could be read.
+    QRadioButton *other = isTruncate ? window.Option3 : window.Option4;
+    QTest::mouseClick(other, Qt::LeftButton);
+    QVERIFY(other->isChecked());
+    const QString picked = isTruncate ? QStringLiteral("4sha5nyu") : QStringLiteral("Kirisute");
+    const QString stored = SettingsStore(m_path).read(QStringLiteral("Shosho"), kAbsent);
+    if (isSaved) {
+        QCOMPARE(stored, picked);
+        // What was readable is still there after the save.
+        if (isPerCent) {
+            QCOMPARE(SettingsStore(m_path).read(QStringLiteral("Henhou"), kAbsent),
+                     QStringLiteral("Per"));
+        }
+    } else {
+        QVERIFY(whatIsAt(m_path) == before);
+    }
+
+    // Closing saves the position the same way and never fails.
+    window.close();
+    if (!isSaved) {
+        QVERIFY(whatIsAt(m_path) == before);
+    } else {
+        QVERIFY(SettingsStore(m_path).read(QStringLiteral("Tp"), kAbsent) != kAbsent);
+    }
+}
+
+// A method the store holds as a list is no method: the pad's rate entry has
+// no target field and its rate keys leave both rate fields alone.
+void BrokenStoreWindowTest::padRateKeysDoNothingWhileTheMethodIsNotOneText()
+{
+    putSettings(QByteArrayLiteral("[Setting]\nHenhou=Wari, Per\n"));
+    Form1 &window = form();
+    window.Text2->setText(QStringLiteral("3"));
+    window.sujinyu->trigger();
+    velkor::Form3 *pad = window.pad();
+    QVERIFY(pad);
+    pad->Combo1->setCurrentIndex(1); // the discount-rate entry
+    const int beeps = m_services.beeps;
+    QTest::mouseClick(pad->Command7.at(0), Qt::LeftButton);
+    QTest::mouseClick(pad->Command5, Qt::LeftButton);
+    QTest::mouseClick(pad->Command6, Qt::LeftButton);
+    QCOMPARE(window.Text2->text(), QStringLiteral("3"));
+    QCOMPARE(window.Text3->text(), QString());
+    QCOMPARE(m_services.beeps, beeps);
+
+    // A pick puts a single text back, and the keys work again.
+    QTest::mouseClick(window.Option1, Qt::LeftButton);
+    QTest::mouseClick(pad->Command6, Qt::LeftButton);
+    QTest::mouseClick(pad->Command7.at(0), Qt::LeftButton);
+    QCOMPARE(window.Text2->text(), QStringLiteral("1"));
+}
+
+QTEST_MAIN(BrokenStoreWindowTest)
+#include "broken_store_window_test.moc"
