@@ -200,7 +200,7 @@ struct MonkeyTest::Run
     void padEvent();
 
     void expectCalculation(const std::function<void()> &trigger, const QString &how);
-    void checkInvariants();
+    void checkInvariants(bool isStoreRead);
 };
 
 QString MonkeyTest::Run::randomText()
@@ -578,7 +578,7 @@ void MonkeyTest::Run::padEvent()
     }
 }
 
-void MonkeyTest::Run::checkInvariants()
+void MonkeyTest::Run::checkInvariants(bool isStoreRead)
 {
     if (form.Option1->isChecked() == form.Option2->isChecked()) {
         fail(QStringLiteral("Option1 and Option2 are both %1")
@@ -617,13 +617,18 @@ void MonkeyTest::Run::checkInvariants()
 
     // The store started empty, so what it reads is always the last pick (or
     // the designed selection before any).
-    const auto method = store.method();
-    if (method != (isTenths ? DiscountMethod::Tenths : DiscountMethod::PerCent)) {
-        fail(QStringLiteral("stored Henhou is %1").arg(store.read(QStringLiteral("Henhou"), "-")));
-    }
-    const auto rounding = store.rounding();
-    if (rounding != (form.Option3->isChecked() ? RoundingRule::HalfUp : RoundingRule::Truncate)) {
-        fail(QStringLiteral("stored Shosho is %1").arg(store.read(QStringLiteral("Shosho"), "-")));
+    if (isStoreRead) {
+        const auto method = store.method();
+        if (method != (isTenths ? DiscountMethod::Tenths : DiscountMethod::PerCent)) {
+            fail(QStringLiteral("stored Henhou is %1")
+                     .arg(store.read(QStringLiteral("Henhou"), "-")));
+        }
+        const auto rounding = store.rounding();
+        if (rounding !=
+            (form.Option3->isChecked() ? RoundingRule::HalfUp : RoundingRule::Truncate)) {
+            fail(QStringLiteral("stored Shosho is %1")
+                     .arg(store.read(QStringLiteral("Shosho"), "-")));
+        }
     }
 
     for (const RecordingServices::Box &box : services.boxes) {
@@ -721,7 +726,10 @@ void MonkeyTest::monkey()
                 run->fail(QStringLiteral("a paste was offered outside the bare window"));
             }
         }
-        run->checkInvariants();
+        // Reading the store is the slowest check: after every pick, which
+        // writes it, and now and then after anything else.
+        const bool isPick = roll >= 43 && roll < 51;
+        run->checkInvariants(isPick || done % 20 == 0 || done + 1 == events);
     }
     if (!run->failure.isEmpty()) {
         QStringList lines;
