@@ -640,8 +640,21 @@ void MonkeyTest::Run::checkInvariants(bool isStoreRead)
     }
 }
 
+// The offscreen platform says so each time the pad comes forward; thousands
+// of those would hide the seeds and the figures of each run.
+QtMessageHandler g_previousHandler = nullptr;
+
+void dropRaiseWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message == u"This plugin does not support raise()") {
+        return;
+    }
+    g_previousHandler(type, context, message);
+}
+
 void MonkeyTest::initTestCase()
 {
+    g_previousHandler = qInstallMessageHandler(dropRaiseWarnings);
     qInfo("replay a row with VELKOR_MONKEY_SEED=<seed>; VELKOR_MONKEY_EVENTS sets its length");
 }
 
