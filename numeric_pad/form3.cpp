@@ -35,27 +35,61 @@ struct PadControl
     const char16_t *caption;
     QRect twips;
     int tabIndex;
+    // What a screen reader says: the captions "←" and "AC" say nothing read
+    // aloud, and "計算(&K)" would be read with its access key.
+    const char16_t *accessibleName;
+    const char16_t *accessibleDescription;
 };
 
 // The pad's controls: a calculator block with 7 8 9 on top, "AC" and "←" on
 // the right, 0 and "." under 2 and 3, and the wide Calculate key at the
 // bottom.
 const PadControl kControls[] = {
-    {ControlKind::Selector, -1, u"", {360, 120, 1455, 300}, 14},
-    {ControlKind::DecimalPoint, -1, u".", {1200, 1560, 375, 375}, 13},
-    {ControlKind::Digit, 9, u"0", {840, 1560, 375, 375}, 12},
-    {ControlKind::Digit, 8, u"9", {1200, 480, 375, 375}, 11},
-    {ControlKind::Digit, 7, u"8", {840, 480, 375, 375}, 10},
-    {ControlKind::Digit, 6, u"7", {480, 480, 375, 375}, 9},
-    {ControlKind::Digit, 5, u"6", {1200, 840, 375, 375}, 8},
-    {ControlKind::Digit, 4, u"5", {840, 840, 375, 375}, 7},
-    {ControlKind::Digit, 3, u"4", {480, 840, 375, 375}, 6},
-    {ControlKind::Digit, 2, u"3", {1200, 1200, 375, 375}, 5},
-    {ControlKind::Digit, 1, u"2", {840, 1200, 375, 375}, 4},
-    {ControlKind::Digit, 0, u"1", {480, 1200, 375, 375}, 3},
-    {ControlKind::Clear, -1, u"AC", {1680, 840, 375, 375}, 2},
-    {ControlKind::Backspace, -1, u"←", {1680, 1200, 375, 375}, 1},
-    {ControlKind::Calculate, -1, u"計算(&K)", {480, 1920, 1335, 375}, 0},
+    {ControlKind::Selector,
+     -1,
+     u"",
+     {360, 120, 1455, 300},
+     14,
+     u"入力先",
+     u"数字を入れる欄を選びます：金額の入力か割引率の入力"},
+    {ControlKind::DecimalPoint,
+     -1,
+     u".",
+     {1200, 1560, 375, 375},
+     13,
+     u"小数点",
+     u"割引率に小数点を入れます"},
+    {ControlKind::Digit, 9, u"0", {840, 1560, 375, 375}, 12, u"0", u"数字の0を入れます"},
+    {ControlKind::Digit, 8, u"9", {1200, 480, 375, 375}, 11, u"9", u"数字の9を入れます"},
+    {ControlKind::Digit, 7, u"8", {840, 480, 375, 375}, 10, u"8", u"数字の8を入れます"},
+    {ControlKind::Digit, 6, u"7", {480, 480, 375, 375}, 9, u"7", u"数字の7を入れます"},
+    {ControlKind::Digit, 5, u"6", {1200, 840, 375, 375}, 8, u"6", u"数字の6を入れます"},
+    {ControlKind::Digit, 4, u"5", {840, 840, 375, 375}, 7, u"5", u"数字の5を入れます"},
+    {ControlKind::Digit, 3, u"4", {480, 840, 375, 375}, 6, u"4", u"数字の4を入れます"},
+    {ControlKind::Digit, 2, u"3", {1200, 1200, 375, 375}, 5, u"3", u"数字の3を入れます"},
+    {ControlKind::Digit, 1, u"2", {840, 1200, 375, 375}, 4, u"2", u"数字の2を入れます"},
+    {ControlKind::Digit, 0, u"1", {480, 1200, 375, 375}, 3, u"1", u"数字の1を入れます"},
+    {ControlKind::Clear,
+     -1,
+     u"AC",
+     {1680, 840, 375, 375},
+     2,
+     u"全部消す",
+     u"選んだ欄の中身を全部消します"},
+    {ControlKind::Backspace,
+     -1,
+     u"←",
+     {1680, 1200, 375, 375},
+     1,
+     u"一文字消す",
+     u"選んだ欄の最後の一文字を消します"},
+    {ControlKind::Calculate,
+     -1,
+     u"計算(&K)",
+     {480, 1920, 1335, 375},
+     0,
+     u"計算",
+     u"割引後の金額と割引額を計算します"},
 };
 
 // The digit each key enters, kept apart from the button captions: some
@@ -96,6 +130,8 @@ Form3::Form3(const PadHost &host, SettingsStore &store, Services &services, QWid
     setObjectName(QStringLiteral("Form3"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("数字入力盤"));
+    setAccessibleName(QStringLiteral("数字入力盤"));
+    setAccessibleDescription(QStringLiteral("金額や割引率を数字のキーで入力します"));
     setWindowIcon(appIcon());
     // Moving over the bare surface runs the decimal point rule.
     setMouseTracking(true);
@@ -159,6 +195,8 @@ Form3::Form3(const PadHost &host, SettingsStore &store, Services &services, QWid
             control = button;
         }
         control->setGeometry(scale.toPixels(entry.twips));
+        control->setAccessibleName(QString::fromUtf16(entry.accessibleName));
+        control->setAccessibleDescription(QString::fromUtf16(entry.accessibleDescription));
         tabOrder.emplace_back(entry.tabIndex, control);
     }
 

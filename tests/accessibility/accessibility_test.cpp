@@ -1,0 +1,335 @@
+// What assistive tools see of both windows: every control's accessible name
+// and description, the labels tied to the fields they name, and the results
+// announced when a calculation rewrites them. Real widgets on the offscreen
+// platform; the interfaces asked are Qt's own, as a screen reader gets them.
+
+#include "exact_decimal.h"
+#include "form1.h"
+#include "form3.h"
+#include "locale_number.h"
+#include "main_window_accessibility.h"
+#include "recording_bridge.h"
+#include "recording_services.h"
+#include "settings_store.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using velkor::ExactDecimal;
+using velkor::Form1;
+using velkor::Form3;
+using velkor::LocaleNumbers;
+using velkor::SettingsStore;
+using velkor::test::RecordingServices;
+using velkor::test::SeenAccessibilityEvent;
+using velkor::test::seenAccessibilityEvents;
+
+namespace {
+
+QString currency(std::int64_t value)
+{
+    return LocaleNumbers().currency(ExactDecimal::fromInteger(value));
+}
+
+QString accessibleText(QWidget *widget, QAccessible::Text which)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->text(which) : QString();
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void controlsAreNamedInJapanese_data();
+    void controlsAreNamedInJapanese();
+    void everyControlHasANameAndADescription_data();
+    void everyControlHasANameAndADescription();
+    void labelsNameTheirFields_data();
+    void labelsNameTheirFields();
+    void resultsAreAnnouncedAfterACalculation_data();
+    void resultsAreAnnouncedAfterACalculation();
+    void badInputAnnouncesNothing();
+
+private:
+    Form1 &shownForm();
+    Form3 *openPad();
+    QWidget *control(const QString &window, const QString &name);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SettingsStore> m_store;
+    RecordingServices m_services;
+    std::unique_ptr<Form1> m_form;
+    QLocale m_savedLocale;
+};
+
+void AccessibilityTest::initTestCase()
+{
+    m_savedLocale = QLocale();
+}
+
+void AccessibilityTest::init()
+{
+    QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_store = std::make_unique<SettingsStore>(m_dir->filePath(QStringLiteral("Velkor.conf")));
+    m_services.clear();
+    seenAccessibilityEvents().clear();
+}
+
+void AccessibilityTest::cleanup()
+{
+    m_form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QLocale::setDefault(m_savedLocale);
+    QCOMPARE(m_services.unansweredBoxes, 0);
+    m_store.reset();
+    m_dir.reset();
+}
+
+Form1 &AccessibilityTest::shownForm()
+{
+    if (!m_form) {
+        m_form = std::make_unique<Form1>(m_services, *m_store);
+        velkor::describeForAccessibility(*m_form);
+        m_form->show();
+        m_form->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_form.get())) {
+            qWarning("the main window did not become active");
+        }
+    }
+    return *m_form;
+}
+
+Form3 *AccessibilityTest::openPad()
+{
+    Form1 &window = shownForm();
+    window.sujinyu->trigger();
+    Form3 *pad = window.pad();
+    if (pad && !QTest::qWaitForWindowExposed(pad)) {
+        return nullptr;
+    }
+    return pad;
+}
+
+QWidget *AccessibilityTest::control(const QString &window, const QString &name)
+{
+    if (window == QLatin1String("Form3")) {
+        Form3 *pad = openPad();
+        if (!pad) {
+            return nullptr;
+        }
+        return name == QLatin1String("Form3") ? pad : pad->findChild<QWidget *>(name);
+    }
+    Form1 &form = shownForm();
+    return name == QLatin1String("Form1") ? &form : form.findChild<QWidget *>(name);
+}
+
+void AccessibilityTest::controlsAreNamedInJapanese_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("accessibleName");
+
+    const auto row = [](const char *window, const char *name, const char16_t *accessibleName) {
+        QTest::addRow("%s %s is read as %s", window, name,
+                      qPrintable(QString::fromUtf16(accessibleName)))
+            << QString::fromLatin1(window) << QString::fromLatin1(name)
+            << QString::fromUtf16(accessibleName);
+    };
+    row("Form1", "Form1", u"Velkor");
+    row("Form1", "Text1", u"元の金額");
+    row("Form1", "Text2", u"割引率（割）");
+    row("Form1", "Text3", u"割引率（％）");
+    row("Form1", "Text4", u"割引後の金額");
+    row("Form1", "Text5", u"割引額");
+    row("Form1", "Option1", u"割で指定");
+    row("Form1", "Option2", u"％で指定");
+    row("Form1", "Option3", u"四捨五入");
+    row("Form1", "Option4", u"切り捨て");
+    row("Form1", "Frame1", u"変換方法");
+    row("Form1", "Frame4", u"小数処理方法");
+    row("Form1", "Command1", u"計算");
+    row("Form1", "sosa", u"操作");
+    row("Form1", "helps", u"ヘルプ");
+    row("Form3", "Form3", u"数字入力盤");
+    row("Form3", "Combo1", u"入力先");
+    row("Form3", "Command2", u"計算");
+    row("Form3", "Command5", u"一文字消す");
+    row("Form3", "Command6", u"全部消す");
+    row("Form3", "Command8", u"小数点");
+    row("Form3", "Command7_0", u"1");
+    row("Form3", "Command7_8", u"9");
+    row("Form3", "Command7_9", u"0");
+}
+
+void AccessibilityTest::controlsAreNamedInJapanese()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, name);
+    QFETCH(QString, accessibleName);
+
+    QWidget *widget = control(window, name);
+    QVERIFY2(widget, qPrintable(name));
+    QCOMPARE(accessibleText(widget, QAccessible::Name), accessibleName);
+}
+
+void AccessibilityTest::everyControlHasANameAndADescription_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addRow("every control of the main window and its menus") << QStringLiteral("Form1");
+    QTest::addRow("every key of the pad and its selector") << QStringLiteral("Form3");
+}
+
+// Also catches a control added later without a name: it would be read out
+// by its kind alone ("edit", "push button").
+void AccessibilityTest::everyControlHasANameAndADescription()
+{
+    QFETCH(QString, window);
+
+    QList<QWidget *> widgets;
+    if (window == QLatin1String("Form3")) {
+        Form3 *pad = openPad();
+        QVERIFY(pad);
+        widgets = pad->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        widgets.prepend(pad);
+    } else {
+        Form1 &form = shownForm();
+        widgets = form.centralWidget()->findChildren<QWidget *>();
+        widgets << &form << form.sosa << form.helps;
+    }
+    QVERIFY(widgets.size() > 10);
+
+    for (QWidget *widget : std::as_const(widgets)) {
+        const QString name = accessibleText(widget, QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(widget->objectName()));
+        QVERIFY2(!name.contains(u'&'),
+                 qPrintable(widget->objectName() + QStringLiteral(": ") + name));
+        QVERIFY2(!accessibleText(widget, QAccessible::Description).isEmpty(),
+                 qPrintable(widget->objectName()));
+    }
+}
+
+void AccessibilityTest::labelsNameTheirFields_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("field");
+    QTest::addRow("元の金額 labels the amount")
+        << QStringLiteral("Label4") << QStringLiteral("Text1");
+    QTest::addRow("割引後の金額 labels the amount after discount")
+        << QStringLiteral("Label6") << QStringLiteral("Text4");
+    QTest::addRow("割引額 labels the discount")
+        << QStringLiteral("Label1") << QStringLiteral("Text5");
+}
+
+void AccessibilityTest::labelsNameTheirFields()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, field);
+
+    Form1 &form = shownForm();
+    auto *labelWidget = form.findChild<QLabel *>(label);
+    auto *fieldWidget = form.findChild<QLineEdit *>(field);
+    QVERIFY(labelWidget && fieldWidget);
+    QCOMPARE(labelWidget->buddy(), fieldWidget);
+
+    // The field's accessible reports the label as the one labelling it.
+    QAccessibleInterface *fieldIface = QAccessible::queryAccessibleInterface(fieldWidget);
+    QAccessibleInterface *labelIface = QAccessible::queryAccessibleInterface(labelWidget);
+    QVERIFY(fieldIface && labelIface);
+    bool isLabelled = false;
+    const auto relations = fieldIface->relations(QAccessible::Label);
+    for (const auto &relation : relations) {
+        isLabelled = isLabelled || relation.first == labelIface;
+    }
+    QVERIFY(isLabelled);
+    QCOMPARE(fieldIface->text(QAccessible::Name), labelWidget->text());
+}
+
+void AccessibilityTest::resultsAreAnnouncedAfterACalculation_data()
+{
+    QTest::addColumn<bool>("isPerCent");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<qint64>("after");
+    QTest::addColumn<qint64>("discount");
+
+    QTest::addRow("995 at 3 tenths announces 697 and 298") << false << "995"
+                                                           << "3" << qint64(697) << qint64(298);
+    QTest::addRow("1000 at 15 per cent announces 850 and 150")
+        << true << "1000"
+        << "15" << qint64(850) << qint64(150);
+}
+
+void AccessibilityTest::resultsAreAnnouncedAfterACalculation()
+{
+    QFETCH(bool, isPerCent);
+    QFETCH(QString, amount);
+    QFETCH(QString, rate);
+    QFETCH(qint64, after);
+    QFETCH(qint64, discount);
+
+    Form1 &form = shownForm();
+    if (isPerCent) {
+        QTest::mouseClick(form.Option2, Qt::LeftButton);
+    }
+    form.Text1->setText(amount);
+    (isPerCent ? form.Text3 : form.Text2)->setText(rate);
+
+    seenAccessibilityEvents().clear();
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+
+    // The last value each result announced is what it shows.
+    const auto lastValue = [](const QString &name) {
+        QString value;
+        bool isSeen = false;
+        for (const SeenAccessibilityEvent &event : std::as_const(seenAccessibilityEvents())) {
+            if (event.objectName == name && event.type == QAccessible::ValueChanged) {
+                value = event.value;
+                isSeen = true;
+            }
+        }
+        return isSeen ? value : QStringLiteral("<no announcement>");
+    };
+    QCOMPARE(form.Text4->text(), currency(after));
+    QCOMPARE(form.Text5->text(), currency(discount));
+    QCOMPARE(lastValue(QStringLiteral("Text4")), currency(after));
+    QCOMPARE(lastValue(QStringLiteral("Text5")), currency(discount));
+}
+
+void AccessibilityTest::badInputAnnouncesNothing()
+{
+    Form1 &form = shownForm();
+    form.Text1->setText(QStringLiteral("995"));
+    form.Text2->clear();
+
+    seenAccessibilityEvents().clear();
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+
+    QCOMPARE(m_services.beeps, 1);
+    for (const SeenAccessibilityEvent &event : std::as_const(seenAccessibilityEvents())) {
+        QVERIFY2(event.type != QAccessible::ValueChanged, qPrintable(event.objectName));
+    }
+}
+
+QTEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"
