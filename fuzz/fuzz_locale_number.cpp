@@ -4,7 +4,7 @@
 // Whatever read() accepts must survive the ways the program writes it back:
 // the currency text reads back as the same value in the amount field, and the
 // plain text reads back in a rate field (where "." is a decimal point in every
-// locale) and as a canonical decimal.
+// locale) and as a canonical decimal. Blanks around the text change nothing.
 
 #include "fuzz_support.h"
 
@@ -79,8 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const LocaleNumbers &numbers = fuzz::numbersFor(input.word());
     const QString text = input.rest();
 
+    // Blanks around a number, typed or pasted with it, change nothing.
+    const QString padded = u' ' + text + QStringLiteral("\u3000");
+
     for (const NumberRole role : {NumberRole::Amount, NumberRole::Rate}) {
         const std::optional<ExactDecimal> value = numbers.read(text, role);
+        const std::optional<ExactDecimal> paddedValue = numbers.read(padded, role);
+        check(paddedValue == value, numbers, "blanks around a text do not change its value", [&] {
+            return describe(text) + " is " + (value ? describe(*value) : std::string("nothing")) +
+                   ", padded " + (paddedValue ? describe(*paddedValue) : std::string("nothing"));
+        });
         if (value) {
             checkRoundTrips(numbers, text, role, *value);
         }

@@ -3,14 +3,18 @@
 //
 // Reading must neither crash nor hang, the typed accessors must agree with the
 // stored texts, and saving one entry must keep every other entry as it read
-// before (a save that loses the other settings loses the user's data).
+// before (a save that loses the other settings loses the user's data), except
+// that a non-text value QSettings writes back as text may read as that text.
 
 #include "fuzz_support.h"
 #include "settings_store.h"
 #include "settings_values.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QVariant>
 
 using namespace velkor;
 using velkor::fuzz::check;
@@ -33,6 +37,27 @@ Entries readAll(const SettingsStore &store)
             store.read(QString::fromUtf16(sv::kLeftKey), kAbsent),
             store.read(QString::fromUtf16(sv::kMethodKey), kAbsent),
             store.read(QString::fromUtf16(sv::kRoundingKey), kAbsent)};
+}
+
+// What QSettings makes of each entry, read from a copy under a fresh name
+// (QSettings keeps parsed files by name): nothing, a text, or another value
+// written as its text.
+struct Stored
+{
+    enum class Kind { Absent, Text, Other };
+    Kind kind = Kind::Absent;
+    QString text;
+};
+
+Stored storedEntry(const QSettings &settings, const char16_t *key)
+{
+    const QString path = QStringLiteral("Setting/") + QString::fromUtf16(key);
+    if (!settings.contains(path)) {
+        return {};
+    }
+    const QVariant value = settings.value(path);
+    return {value.typeId() == QMetaType::QString ? Stored::Kind::Text : Stored::Kind::Other,
+            value.toString()};
 }
 
 const QString &folderPath()
@@ -107,8 +132,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (isSaved) {
         check(after.method == QStringView(sv::kPerCent), numbers, "a saved entry reads back",
               describeEntries);
-        check(after.top == before.top && after.left == before.left &&
-                  after.rounding == before.rounding,
+        // The entries are carried over as QSettings values, and QSettings
+        // writes a number or a truth value held as a variant as plain text:
+        // such an entry, unreadable before, may read as that text after.
+        QTemporaryFile copy(folderPath() + QStringLiteral("/copy-XXXXXX.conf"));
+        if (!copy.open()) {
+            std::abort();
+        }
+        copy.write(reinterpret_cast<const char *>(data + headerSize),
+                   static_cast<qint64>(size - headerSize));
+        copy.close();
+        const QSettings settings(copy.fileName(), QSettings::IniFormat);
+        const auto keeps = [&](const QString &was, const QString &is, const char16_t *key) {
+            const Stored stored = storedEntry(settings, key);
+            return is == was || (stored.kind == Stored::Kind::Other && is == stored.text);
+        };
+        check(keeps(before.top, after.top, sv::kTopKey) &&
+                  keeps(before.left, after.left, sv::kLeftKey) &&
+                  keeps(before.rounding, after.rounding, sv::kRoundingKey),
               numbers, "a save keeps the other entries", describeEntries);
     } else {
         check(after.top == before.top && after.left == before.left &&
