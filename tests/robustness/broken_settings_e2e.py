@@ -84,6 +84,15 @@ def read_only_folder(root):
     return env, path
 
 
+def unreadable_file(root):
+    # A file its user may not read (mode 000, owned by root, read by nobody).
+    env, path = with_file(b"[Setting]\nHenhou=Per\nTp=1200\nLf=3000\n")(root)
+    for folder in (os.path.dirname(os.path.dirname(path)), os.path.dirname(path)):
+        os.chmod(folder, 0o777)
+    os.chmod(path, 0o000)
+    return env, path
+
+
 def home_folder(name, make):
     """XDG_CONFIG_HOME unset (or empty) and HOME at root/name, made by make."""
     def prepare(root, empty_xdg=False):
@@ -151,6 +160,7 @@ CASES = [
     Case("values of other types",
          with_file(b"[Setting]\nHenhou=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\0)\n"
                    b"Shosho=@ByteArray(Kirisute)\nTp=@Point(1 2)\nLf=@Rect(1 2 3 4)\n")),
+    Case("a file the user may not read", unreadable_file, after=UNCHANGED, as_nobody=True),
     Case("a settings folder that does not exist yet", missing_folder),
     Case("a plain file where the Velkor folder should be", file_as_folder, after=UNCHANGED),
     Case("a settings folder the user cannot write", read_only_folder,
