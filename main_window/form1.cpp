@@ -30,6 +30,7 @@
 #include <charconv>
 #include <iterator>
 #include <type_traits>
+#include <vector>
 
 namespace velkor {
 
@@ -324,26 +325,21 @@ void Form1::buildMenus()
 
 void Form1::buildTabOrder()
 {
-    QList<QWidget *> chain;
-    for (const ControlLayout &layout : kControls) {
-        QWidget *widget = centralWidget()->findChild<QWidget *>(QString::fromLatin1(layout.name));
-        if (widget && widget->focusPolicy() != Qt::NoFocus) {
-            chain.append(widget);
+    std::vector<ControlLayout> byTabIndex(std::begin(kControls), std::end(kControls));
+    std::sort(
+        byTabIndex.begin(), byTabIndex.end(),
+        [](const ControlLayout &a, const ControlLayout &b) { return a.tabIndex < b.tabIndex; });
+    // Labels and frames take no focus; Qt skips disabled fields by itself.
+    QWidget *previous = nullptr;
+    for (const ControlLayout &layout : byTabIndex) {
+        auto *widget = centralWidget()->findChild<QWidget *>(QString::fromLatin1(layout.name));
+        if (widget->focusPolicy() == Qt::NoFocus) {
+            continue;
         }
-    }
-    std::sort(chain.begin(), chain.end(), [](const QWidget *a, const QWidget *b) {
-        const auto tabIndex = [](const QWidget *w) {
-            for (const ControlLayout &layout : kControls) {
-                if (w->objectName() == QLatin1String(layout.name)) {
-                    return layout.tabIndex;
-                }
-            }
-            return 0;
-        };
-        return tabIndex(a) < tabIndex(b);
-    });
-    for (qsizetype i = 1; i < chain.size(); ++i) {
-        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+        if (previous) {
+            QWidget::setTabOrder(previous, widget);
+        }
+        previous = widget;
     }
 }
 
