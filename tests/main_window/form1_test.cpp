@@ -94,6 +94,7 @@ private slots:
     void enterClicksCalculateOnce_data();
     void enterClicksCalculateOnce();
     void enterWithControlDoesNotCalculate();
+    void accessKeyKClicksCalculate();
 
     void calculation_data();
     void calculation();
@@ -599,6 +600,15 @@ void Form1Test::enterWithControlDoesNotCalculate()
     Form1 &window = shownForm();
     QTest::keyClick(window.Text1, Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(m_services.beeps, 0);
+}
+
+void Form1Test::accessKeyKClicksCalculate()
+{
+    Form1 &window = shownForm();
+    QSignalSpy clicks(window.Command1, &QAbstractButton::clicked);
+    QTest::keyClick(window.Text1, Qt::Key_K, Qt::AltModifier);
+    QTRY_COMPARE(clicks.size(), 1); // an access key animates the click
+    QCOMPARE(m_services.beeps, 1);
 }
 
 void Form1Test::calculation_data()
