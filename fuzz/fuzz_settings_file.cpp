@@ -4,7 +4,7 @@
 // Reading must neither crash nor hang, the typed accessors must agree with the
 // stored texts, and saving one entry must keep every other entry as it read
 // before (a save that loses the other settings loses the user's data), except
-// that a non-text value QSettings writes back as text may read as that text.
+// where QSettings itself turns an entry that read as nothing into a text.
 
 #include "fuzz_support.h"
 #include "settings_store.h"
@@ -39,9 +39,9 @@ Entries readAll(const SettingsStore &store)
             store.read(QString::fromUtf16(sv::kRoundingKey), kAbsent)};
 }
 
-// What QSettings makes of each entry, read from a copy under a fresh name
-// (QSettings keeps parsed files by name): nothing, a text, or another value
-// written as its text.
+// What QSettings makes of each entry once it has parsed the whole file, read
+// from a copy under a fresh name (QSettings keeps parsed files by name):
+// nothing, a text, or another value, which it would write as its text.
 struct Stored
 {
     enum class Kind { Absent, Text, Other };
@@ -52,7 +52,7 @@ struct Stored
 Stored storedEntry(const QSettings &settings, const char16_t *key)
 {
     const QString path = QStringLiteral("Setting/") + QString::fromUtf16(key);
-    if (!settings.contains(path)) {
+    if (!settings.allKeys().contains(path)) {
         return {};
     }
     const QVariant value = settings.value(path);
@@ -132,9 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (isSaved) {
         check(after.method == QStringView(sv::kPerCent), numbers, "a saved entry reads back",
               describeEntries);
-        // The entries are carried over as QSettings values, and QSettings
-        // writes a number or a truth value held as a variant as plain text:
-        // such an entry, unreadable before, may read as that text after.
+        // The entries are carried over as QSettings values, which changes
+        // two things for an entry that read as nothing. QSettings writes a
+        // number or a truth value held as a variant as plain text. And in a
+        // file with a broken section header, QSettings may not find a key
+        // that it lists once it has parsed the whole file (the save lists
+        // them all). Such an entry may read as QSettings' text for it after.
         QTemporaryFile copy(folderPath() + QStringLiteral("/copy-XXXXXX.conf"));
         if (!copy.open()) {
             std::abort();
@@ -145,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const QSettings settings(copy.fileName(), QSettings::IniFormat);
         const auto keeps = [&](const QString &was, const QString &is, const char16_t *key) {
             const Stored stored = storedEntry(settings, key);
-            return is == was || (stored.kind == Stored::Kind::Other && is == stored.text);
+            return is == was ||
+                   (was == kAbsent && stored.kind != Stored::Kind::Absent && is == stored.text);
         };
         check(keeps(before.top, after.top, sv::kTopKey) &&
                   keeps(before.left, after.left, sv::kLeftKey) &&

@@ -96,7 +96,13 @@ inline std::string describe(const QString &text)
 {
     // Code points in hex as well: many of the texts that matter are
     // invisible (bidi marks, narrow no-break spaces).
-    std::string out = "\"" + text.toStdString() + "\" [";
+    QString shown = text;
+    for (QChar &c : shown) {
+        if (c.category() == QChar::Other_Control) {
+            c = u'?';
+        }
+    }
+    std::string out = "\"" + shown.toStdString() + "\" [";
     const QList<uint> ucs4 = text.toUcs4();
     for (qsizetype i = 0; i < ucs4.size(); ++i) {
         char hex[16];
