@@ -4,11 +4,13 @@
 
 #include <QAccessible>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace velkor {
 
@@ -20,16 +22,30 @@ void describe(QWidget *widget, const char16_t *name, const char16_t *description
     widget->setAccessibleDescription(QString::fromUtf16(description));
 }
 
-// A read-only result changes without the focus on it, so the change is
-// reported as a new value as well as new text: assistive tools that watch
-// values (UI Automation) then read it out, and the text update the line edit
-// sends by itself serves those that watch text (AT-SPI).
+// AT-SPI passes a value change on only for objects that hold a value
+// (sliders, spin boxes) and logs a warning for any other; there the text
+// update a line edit sends by itself on every change is what reaches the
+// screen reader.
+bool isValueChangeCarried()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland"));
+}
+
+// A result changes while the focus is elsewhere, so the change is also
+// reported as a new value, which assistive tools that watch values (UI
+// Automation) read out. The calculation writes each result twice (plain
+// digits, then currency); only the text it settles on is announced, once.
 void announceChanges(QLineEdit *field)
 {
-    QObject::connect(field, &QLineEdit::textChanged, field, [field](const QString &text) {
-        QAccessibleValueChangeEvent event(field, text);
+    auto *settled = new QTimer(field);
+    settled->setSingleShot(true);
+    settled->setInterval(0);
+    QObject::connect(settled, &QTimer::timeout, field, [field] {
+        QAccessibleValueChangeEvent event(field, field->text());
         QAccessible::updateAccessibility(&event);
     });
+    QObject::connect(field, &QLineEdit::textChanged, settled, qOverload<>(&QTimer::start));
 }
 
 } // namespace
@@ -68,8 +84,10 @@ void describeForAccessibility(Form1 &window)
     describe(window.sosa, u"操作", u"計算、数字入力盤、終了");
     describe(window.helps, u"ヘルプ", u"ヘルプとバージョン情報");
 
-    announceChanges(window.Text4);
-    announceChanges(window.Text5);
+    if (isValueChangeCarried()) {
+        announceChanges(window.Text4);
+        announceChanges(window.Text5);
+    }
 }
 
 } // namespace velkor

@@ -273,9 +273,10 @@ void AccessibilityTest::resultsAreAnnouncedAfterACalculation_data()
     QTest::addColumn<qint64>("after");
     QTest::addColumn<qint64>("discount");
 
-    QTest::addRow("995 at 3 tenths announces 697 and 298") << false << "995"
-                                                           << "3" << qint64(697) << qint64(298);
-    QTest::addRow("1000 at 15 per cent announces 850 and 150")
+    QTest::addRow("995 at 3 tenths announces 697 and 298 once each")
+        << false << "995"
+        << "3" << qint64(697) << qint64(298);
+    QTest::addRow("1000 at 15 per cent announces 850 and 150 once each")
         << true << "1000"
         << "15" << qint64(850) << qint64(150);
 }
@@ -297,23 +298,22 @@ void AccessibilityTest::resultsAreAnnouncedAfterACalculation()
 
     seenAccessibilityEvents().clear();
     QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QCoreApplication::processEvents();
 
-    // The last value each result announced is what it shows.
-    const auto lastValue = [](const QString &name) {
-        QString value;
-        bool isSeen = false;
+    // Each result announces once, with the text it shows.
+    const auto values = [](const QString &name) {
+        QStringList announced;
         for (const SeenAccessibilityEvent &event : std::as_const(seenAccessibilityEvents())) {
             if (event.objectName == name && event.type == QAccessible::ValueChanged) {
-                value = event.value;
-                isSeen = true;
+                announced << event.value;
             }
         }
-        return isSeen ? value : QStringLiteral("<no announcement>");
+        return announced;
     };
     QCOMPARE(form.Text4->text(), currency(after));
     QCOMPARE(form.Text5->text(), currency(discount));
-    QCOMPARE(lastValue(QStringLiteral("Text4")), currency(after));
-    QCOMPARE(lastValue(QStringLiteral("Text5")), currency(discount));
+    QCOMPARE(values(QStringLiteral("Text4")), QStringList{currency(after)});
+    QCOMPARE(values(QStringLiteral("Text5")), QStringList{currency(discount)});
 }
 
 void AccessibilityTest::badInputAnnouncesNothing()
@@ -324,6 +324,7 @@ void AccessibilityTest::badInputAnnouncesNothing()
 
     seenAccessibilityEvents().clear();
     QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QCoreApplication::processEvents();
 
     QCOMPARE(m_services.beeps, 1);
     for (const SeenAccessibilityEvent &event : std::as_const(seenAccessibilityEvents())) {

@@ -1,0 +1,291 @@
+"""The real program as a screen reader meets it: under Xvfb with openbox, a
+D-Bus session and the AT-SPI registry, the fields are found by their Japanese
+accessible names, filled in and calculated, and the results are read back and
+heard announced over AT-SPI. The pad is driven with the keyboard alone.
+
+Needs the Debian python3 (pyatspi is packaged for it) and dbus-daemon;
+scripts/install-deps.sh installs both.
+"""
+
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+from e2e import XSession, Velkor, _wait_for
+
+PAD_TITLE = "数字入力盤"
+YEN = "\uffe5"  # the ja_JP currency sign
+
+# One X server and one session bus for the whole module: the AT-SPI client
+# library connects once per process, to the bus it finds at first use.
+_session = None
+_bus = None
+pyatspi = None
+GLib = None
+
+
+def setUpModule():
+    global _session, _bus, pyatspi, GLib
+    for tool in ("Xvfb", "openbox", "xdotool", "dbus-daemon"):
+        if not shutil.which(tool):
+            raise unittest.SkipTest(tool + " is missing: run scripts/install-deps.sh")
+    _session = XSession()
+    try:
+        # The AT-SPI bus launcher is started by the session bus on first use
+        # and learns the display from the bus's environment.
+        _bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            env=_session.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        address = _bus.stdout.readline().strip()
+        if not address:
+            raise RuntimeError("dbus-daemon gave no address")
+        _session.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        os.environ.update(DISPLAY=_session.display, DBUS_SESSION_BUS_ADDRESS=address,
+                          XDG_RUNTIME_DIR=_session.runtime_dir)
+        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        import pyatspi as _pyatspi
+        from gi.repository import GLib as _GLib
+        pyatspi, GLib = _pyatspi, _GLib
+    except BaseException:
+        tearDownModule()
+        raise
+
+
+def tearDownModule():
+    if _bus and _bus.poll() is None:
+        _bus.terminate()
+        _bus.wait(5)
+    if _session:
+        _session.close()
+
+
+def pump_events(seconds=0.0):
+    """Delivers the AT-SPI events that have arrived (and waits for more)."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while True:
+        while context.pending():
+            context.iteration(False)
+        if time.monotonic() >= deadline:
+            return
+        time.sleep(0.02)
+
+
+def descendants(root):
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        if node is None:
+            continue
+        yield node
+        try:
+            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        except Exception:  # an object that went away while we walked
+            continue
+
+
+def interfaces(accessible):
+    try:
+        return accessible.get_interfaces()
+    except Exception:
+        return []
+
+
+def text_of(accessible):
+    text = accessible.queryText()
+    return text.getText(0, text.characterCount)
+
+
+class AccessibilityTest(unittest.TestCase):
+
+    def setUp(self):
+        self.events = []
+        self.listener = lambda event: self.events.append(
+            (event.type, event.source.name if event.source else "", event.any_data))
+        pyatspi.Registry.registerEventListener(self.listener, "object:text-changed:insert")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, self.listener,
+                        "object:text-changed:insert")
+
+        self.app = Velkor(_session, extra_env={
+            "DBUS_SESSION_BUS_ADDRESS": _session.env["DBUS_SESSION_BUS_ADDRESS"],
+            # Expose the accessible tree even though no screen reader has
+            # switched accessibility on in the desktop settings.
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        })
+        self.addCleanup(self.app.cleanup)
+        self.app.start()
+        self.accessible_app = self.wait_for_application()
+        main = self.window("Velkor")
+        if not _wait_for(lambda: any(n.name == "元の金額" and "EditableText" in interfaces(n)
+                                     for n in descendants(main)), timeout=5):
+            self.fail("the main window's fields have no accessible names: Form1's "
+                      "constructor must end with describeForAccessibility(*this)")
+
+    # -- finding things -----------------------------------------------------
+
+    def wait_for_application(self):
+        pid = self.app.process.pid
+
+        def find():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                candidate = desktop.getChildAtIndex(i)
+                try:
+                    if candidate is not None and candidate.get_process_id() == pid \
+                            and candidate.childCount > 0:
+                        return candidate
+                except Exception:
+                    continue
+            return None
+
+        application = _wait_for(find, timeout=20)
+        self.assertIsNotNone(application, "velkor never appeared on the AT-SPI bus")
+        return application
+
+    def window(self, title):
+        def find():
+            for i in range(self.accessible_app.childCount):
+                window = self.accessible_app.getChildAtIndex(i)
+                if window is not None and window.name == title:
+                    return window
+            return None
+
+        window = _wait_for(find)
+        self.assertIsNotNone(window, "no accessible window named %r" % title)
+        return window
+
+    def find(self, root, name, interface=None, role=None):
+        """The one object under root with this accessible name (and interface
+        or role, where a label and its field share a name)."""
+        def matches(node):
+            return (node.name == name
+                    and (interface is None or interface in interfaces(node))
+                    and (role is None or node.getRole() == role))
+
+        found = _wait_for(lambda: next((n for n in descendants(root) if matches(n)), None),
+                          timeout=5)
+        self.assertIsNotNone(found, "nothing named %r under %r" % (name, root.name))
+        return found
+
+    def focused(self, root):
+        """The control with the keyboard focus, as (name, role). A drop-down
+        list's items keep their own focus flag for the item last current,
+        so they are not controls here."""
+        for node in descendants(root):
+            try:
+                role = node.getRoleName()
+                if role in ("list item", "list"):
+                    continue
+                if node.getState().contains(pyatspi.STATE_FOCUSED):
+                    return node.name, role
+            except Exception:
+                continue
+        return None, None
+
+    def wait_text(self, accessible, expected):
+        _wait_for(lambda: text_of(accessible) == expected, timeout=5)
+        self.assertEqual(text_of(accessible), expected)
+
+    def assert_announced(self, name, expected):
+        """A text change carrying the expected text reached the bus from the
+        object with that name."""
+        def heard():
+            pump_events()
+            return any(kind.startswith("object:text-changed:insert") and source == name
+                       and expected in str(data) for kind, source, data in self.events)
+
+        self.assertTrue(_wait_for(heard, timeout=5),
+                        "%r was not announced for %s; heard %r" % (expected, name, self.events))
+
+    # -- keyboard -----------------------------------------------------------
+
+    def tab_to(self, window, name=None, role="push button", limit=20):
+        """Presses Tab until the control with this accessible name and role
+        has the focus, as a keyboard user listening to a screen reader would."""
+        def arrived():
+            focused_name, focused_role = self.focused(window)
+            return focused_role == role and (name is None or focused_name == name)
+
+        for _ in range(limit):
+            if arrived():
+                return
+            self.app.key("Tab")
+            _wait_for(lambda: self.focused(window)[0] is not None, timeout=2)
+        self.assertTrue(arrived(), "Tab never reached %r; the focus is on %r"
+                        % (name, self.focused(window)))
+
+    # -- the tests ----------------------------------------------------------
+
+    def test_fields_are_found_by_name_and_the_results_read_back(self):
+        main = self.window("Velkor")
+        amount = self.find(main, "元の金額", interface="EditableText")
+        rate = self.find(main, "割引率（割）", interface="EditableText")
+        after = self.find(main, "割引後の金額", interface="Text")
+        discount = self.find(main, "割引額", interface="Text")
+        self.assertTrue(amount.description)
+
+        self.app.focus()
+        amount.queryComponent().grabFocus()
+        _wait_for(lambda: self.focused(main)[0] == "元の金額", timeout=5)
+        self.app.type("995")
+        rate.queryComponent().grabFocus()
+        _wait_for(lambda: self.focused(main)[0] == "割引率（割）", timeout=5)
+        self.app.type("3")
+        self.app.key("Return")
+
+        self.wait_text(after, YEN + "697")
+        self.wait_text(discount, YEN + "298")
+        self.wait_text(amount, YEN + "995")
+        self.assert_announced("割引後の金額", YEN + "697")
+        self.assert_announced("割引額", YEN + "298")
+
+    def test_everything_can_be_done_through_the_accessible_interfaces(self):
+        main = self.window("Velkor")
+        self.find(main, "元の金額", interface="EditableText") \
+            .queryEditableText().setTextContents("1000")
+        per_cent = self.find(main, "％で指定", role=pyatspi.ROLE_RADIO_BUTTON)
+        per_cent.queryAction().doAction(0)
+        _wait_for(lambda: per_cent.getState().contains(pyatspi.STATE_CHECKED), timeout=5)
+        rate = self.find(main, "割引率（％）", interface="EditableText")
+        _wait_for(lambda: rate.getState().contains(pyatspi.STATE_ENABLED), timeout=5)
+        rate.queryEditableText().setTextContents("15")
+        self.find(main, "計算", role=pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
+
+        self.wait_text(self.find(main, "割引後の金額", interface="Text"), YEN + "850")
+        self.wait_text(self.find(main, "割引額", interface="Text"), YEN + "150")
+
+    def test_the_pad_works_from_the_keyboard_alone(self):
+        self.app.focus()
+        self.app.key("ctrl+s")
+        self.app.wait_window(PAD_TITLE)
+        pad = self.window(PAD_TITLE)
+        self.assertTrue(_wait_for(lambda: self.focused(pad)[0] == "計算", timeout=10),
+                        "the pad opened without the focus on its calculate key")
+
+        # Amount 995: pick the amount entry, then the keys 9, 9, 5. Once an
+        # entry is picked, AT-SPI names a drop-down list by the entry it shows
+        # (its label is a relation there), so the selector is found by role.
+        self.tab_to(pad, role="combo box")
+        self.app.key("Down")
+        for key in ("9", "9", "5"):
+            self.tab_to(pad, key)
+            self.app.key("space")
+        # Rate 2.5 tenths: picking the rate entry brings the decimal point key.
+        self.tab_to(pad, role="combo box")
+        self.app.key("Down")
+        for key in ("2", "小数点", "5"):
+            self.tab_to(pad, key)
+            self.app.key("space")
+        self.app.key("Return")
+
+        main = self.window("Velkor")
+        # 995 - 99.5 x 2.5 = 746.25, rounded half up.
+        self.wait_text(self.find(main, "割引後の金額", interface="Text"), YEN + "746")
+        self.wait_text(self.find(main, "割引額", interface="Text"), YEN + "249")
+        self.wait_text(self.find(main, "割引率（割）", interface="Text"), "2.5")
+
+
+if __name__ == "__main__":
+    unittest.main()
