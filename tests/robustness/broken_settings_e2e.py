@@ -31,7 +31,7 @@ UNCHANGED = "unchanged"  # exactly what was there before (file, folder or nothin
 
 class Case:
     def __init__(self, name, prepare, left=CENTRED, top=CENTRED, after=WRITTEN, keep=None,
-                 as_nobody=False):
+                 as_nobody=False, real_allocator=False):
         self.name = name
         self.prepare = prepare  # prepare(root) -> (env changes, path to check afterwards)
         self.left = left
@@ -39,6 +39,9 @@ class Case:
         self.after = after
         self.keep = keep or {}  # entries of "Setting" that must survive the save
         self.as_nobody = as_nobody
+        # Under AddressSanitizer, let an impossible allocation fail the way
+        # malloc fails it, instead of aborting.
+        self.real_allocator = real_allocator
 
 
 def settings_file(config_home):
@@ -161,6 +164,12 @@ CASES = [
          with_file(b"[Setting]\nHenhou=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\0)\n"
                    b"Shosho=@ByteArray(Kirisute)\nTp=@Point(1 2)\nLf=@Rect(1 2 3 4)\n")),
     Case("a file the user may not read", unreadable_file, after=UNCHANGED, as_nobody=True),
+    # Qt reserves room for the claimed number of items before it finds the
+    # data missing: 48 GB, which malloc refuses and Qt survives.
+    Case("a variant claiming two thousand million texts",
+         with_file(b"[Setting]\nHenhou=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n"
+                   b"Shosho=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n"),
+         real_allocator=True),
     Case("a settings folder that does not exist yet", missing_folder),
     Case("a plain file where the Velkor folder should be", file_as_folder, after=UNCHANGED),
     Case("a settings folder the user cannot write", read_only_folder,
@@ -191,8 +200,9 @@ def snapshot(path):
 
 class BrokenSettingsTest(E2ETestCase):
 
-    def run_case(self, root, env_changes, as_nobody):
-        """Starts the program, waits for its window, closes it with Ctrl+E.
+    def run_case(self, root, env_changes, as_nobody, close_key="ctrl+e"):
+        """Starts the program, waits for its window, closes it with close_key
+        (the Exit item's Ctrl+E, or Alt+F4 for the window manager's close).
         Returns (client geometry, exit status, stderr)."""
         app = Velkor(self.x, config_home=os.path.join(root, "unused"))
         for name, value in env_changes.items():
@@ -213,7 +223,7 @@ class BrokenSettingsTest(E2ETestCase):
             app.window = app.wait_window("Velkor")
             geometry = settled_geometry(self.x, app.window)
             app.focus()
-            app.key("ctrl+e")
+            app.key(close_key)
             status = app.wait_exit(timeout=30)
         finally:
             _, stderr = app.stop()
@@ -234,15 +244,21 @@ class BrokenSettingsTest(E2ETestCase):
         saved = parse_settings(snapshot(settings_file(root))[1])["Setting"]
         centred = {"Lf": int(saved["Lf"]), "Tp": int(saved["Tp"])}
 
-        for case in CASES:
+        for number, case in enumerate(CASES):
             with self.subTest(case.name):
                 root = self.new_root()
                 env_changes, path = case.prepare(root)
+                if case.real_allocator:
+                    env_changes["ASAN_OPTIONS"] = ":".join(
+                        filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                      "allocator_may_return_null=1"]))
                 if case.as_nobody:
                     self.assertTrue(shutil.which("setpriv"), "setpriv is missing")
                 before = snapshot(path)
 
-                geometry, status, stderr = self.run_case(root, env_changes, case.as_nobody)
+                geometry, status, stderr = self.run_case(
+                    root, env_changes, case.as_nobody,
+                    close_key="ctrl+e" if number % 2 == 0 else "alt+F4")
 
                 self.assertEqual(status, 0, "exit status %r, stderr:\n%s" % (status, stderr))
                 self.assertIsNone(sanitizer_report(stderr), stderr)

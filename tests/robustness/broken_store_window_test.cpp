@@ -78,6 +78,7 @@ private slots:
     void startsWithWhatCanBeRead_data();
     void startsWithWhatCanBeRead();
     void padRateKeysDoNothingWhileTheMethodIsNotOneText();
+    void damagedValuesAreNotLogged();
 
 private:
     void putSettings(const QByteArray &contents);
@@ -235,6 +236,31 @@ void BrokenStoreWindowTest::padRateKeysDoNothingWhileTheMethodIsNotOneText()
     QTest::mouseClick(pad->Command6, Qt::LeftButton);
     QTest::mouseClick(pad->Command7.at(0), Qt::LeftButton);
     QCOMPARE(window.Text2->text(), QStringLiteral("1"));
+}
+
+// Failures are shown, never logged: a start-up over a hand-damaged file
+// writes nothing to the program's output.
+QStringList g_messages;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_messages << message;
+    g_previousHandler(type, context, message);
+}
+
+void BrokenStoreWindowTest::damagedValuesAreNotLogged()
+{
+    putSettings(QByteArrayLiteral("[Setting]\nHenhou=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\0)\n"
+                                  "Shosho=@Variant(junk)\nTp=@Point(1 2)\n"));
+    g_messages.clear();
+    g_previousHandler = qInstallMessageHandler(recordMessage);
+    form();
+    qInstallMessageHandler(g_previousHandler);
+    QVERIFY(form().Option1->isChecked());
+    QEXPECT_FAIL("", "QSettings itself warns \"QVariant::load: unknown user type\" on such values",
+                 Continue);
+    QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join(u'\n')));
 }
 
 QTEST_MAIN(BrokenStoreWindowTest)

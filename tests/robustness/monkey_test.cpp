@@ -347,16 +347,19 @@ void MonkeyTest::Run::pasteOnSurface()
     }
 }
 
-// Clicks, double-clicks and right clicks on every control but the option
-// buttons (picks) and Calculate (calculations), which have events of their own.
+// Clicks, double-clicks and right clicks on every control. Left clicks on the
+// option buttons (picks) and on Calculate (calculations) are events of their
+// own; here those get only right clicks, which do nothing.
 void MonkeyTest::Run::mouseOnControl()
 {
-    const QList<QWidget *> controls = {form.Text1,  form.Text2,  form.Text3,   form.Text4,
-                                       form.Text5,  form.Frame1, form.Frame2,  form.Frame3,
-                                       form.Frame4, form.Label1, form.Label2,  form.Label3,
-                                       form.Label4, form.Label6, form.Command1};
+    const QList<QWidget *> controls = {form.Text1,   form.Text2,   form.Text3,    form.Text4,
+                                       form.Text5,   form.Frame1,  form.Frame2,   form.Frame3,
+                                       form.Frame4,  form.Label1,  form.Label2,   form.Label3,
+                                       form.Label4,  form.Label6,  form.Command1, form.Option1,
+                                       form.Option2, form.Option3, form.Option4};
     QWidget *control = pick(controls);
-    const int kind = control == form.Command1 ? 2 : bounded(3);
+    const bool isRightOnly = control == form.Command1 || qobject_cast<QRadioButton *>(control);
+    const int kind = isRightOnly ? 2 : bounded(3);
     note(QStringLiteral("%1 on %2")
              .arg(QStringList{"click", "double-click", "right click"}.at(kind),
                   control->objectName()));
@@ -372,7 +375,7 @@ void MonkeyTest::Run::mouseOnControl()
         QTest::mouseClick(control, Qt::RightButton, {}, middle);
         break;
     }
-    // A line edit's context menu would block here; none may open.
+    // A context menu left open would take the events that follow.
     if (QWidget *popup = QApplication::activePopupWidget()) {
         popup->close();
     }
