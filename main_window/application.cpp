@@ -2,6 +2,7 @@
 
 #include "app_icon.h"
 #include "form1.h"
+#include "main_window_accessibility.h"
 #include "qt_services.h"
 #include "settings_store.h"
 #include "shutdown_signals.h"
@@ -43,6 +44,7 @@ int runApplication(int argc, char *argv[])
     SettingsStore store;
     ShutdownSignals shutdownSignals;
     Form1 mainWindow(services, store);
+    describeForAccessibility(mainWindow);
     closeOnShutdown(mainWindow, shutdownSignals);
     mainWindow.show();
     return app.exec();
