@@ -23,7 +23,8 @@ namespace sv = velkor::settings_values;
 
 namespace {
 
-// No stored text can hold U+FFFF, so it stands for "nothing readable stored".
+// A lone U+FFFF (a noncharacter nobody stores; only a hand-written "\xffff"
+// could) stands for "nothing readable stored".
 const QString kAbsent(QChar(0xFFFF));
 
 struct Entries
