@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,6 +93,29 @@ private:
     QTemporaryFile m_file;
     std::unique_ptr<QSettings> m_settings;
 };
+
+// A process killed in the instant between creating the lock file and writing
+// its name into it leaves a lock that names no owner. QLockFile cannot tell
+// that from a lock being taken right now, so it honours it until it is 30 s
+// old, and every save meanwhile would wait out the timeout and be lost. Such
+// a lock is removed once it is older than any lock being taken can be;
+// removeStaleLockFile() still refuses while a live process holds it.
+constexpr qint64 kOwnerlessLockAgeMs = 1000;
+
+void removeOwnerlessLock(QLockFile &lock, const QString &lockPath)
+{
+    qint64 pid = 0;
+    QString hostName;
+    QString appName;
+    if (lock.getLockInfo(&pid, &hostName, &appName)) {
+        return;
+    }
+    const QFileInfo info(lockPath);
+    if (info.exists() &&
+        info.lastModified().msecsTo(QDateTime::currentDateTime()) > kOwnerlessLockAgeMs) {
+        lock.removeStaleLockFile();
+    }
+}
 
 // A process killed while it held a private copy leaves the copy behind, with
 // the lock and temporary files QSettings made beside it. Their names carry
@@ -212,9 +236,13 @@ bool SettingsStore::save(const QString &key, const QString &text)
     {
         // The same lock QSettings takes, so that two processes saving at once
         // cannot each write back the other's old values.
-        QLockFile lock(m_filePath + QStringLiteral(".lock"));
-        if (!lock.tryLock(kLockTimeoutMs)) {
-            return false;
+        const QString lockPath = m_filePath + QStringLiteral(".lock");
+        QLockFile lock(lockPath);
+        if (!lock.tryLock(0)) {
+            removeOwnerlessLock(lock, lockPath);
+            if (!lock.tryLock(kLockTimeoutMs)) {
+                return false;
+            }
         }
         // A file that is there but cannot be read is not replaced: its other
         // entries would be lost with it.

@@ -9,6 +9,7 @@
 #include "settings_store.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,6 +80,7 @@ private slots:
     void startsWithWhatCanBeRead();
     void padRateKeysDoNothingWhileTheMethodIsNotOneText();
     void damagedValuesAreNotLogged();
+    void emptyLockLeftByAKilledSaveDoesNotBlockPicks();
 
 private:
     void putSettings(const QByteArray &contents);
@@ -261,6 +263,25 @@ void BrokenStoreWindowTest::damagedValuesAreNotLogged()
     QEXPECT_FAIL("", "QSettings itself warns \"QVariant::load: unknown user type\" on such values",
                  Continue);
     QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join(u'\n')));
+}
+
+// A process killed in the instant between creating the lock file and writing
+// its name into it leaves an empty lock. Nothing can tell whose it is, so
+// QLockFile honours it until it is 30 s old; the picks made meanwhile must not
+// be lost (nor each hold the window for the lock's 5 s timeout).
+void BrokenStoreWindowTest::emptyLockLeftByAKilledSaveDoesNotBlockPicks()
+{
+    putSettings(QByteArrayLiteral("[Setting]\nHenhou=Wari\n"));
+    QFile lock(m_path + QStringLiteral(".lock"));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    // Left a few seconds ago, by a process that is gone.
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3),
+                             QFileDevice::FileModificationTime));
+    lock.close();
+
+    Form1 &window = form();
+    QTest::mouseClick(window.Option2, Qt::LeftButton);
+    QCOMPARE(SettingsStore(m_path).read(QStringLiteral("Henhou"), kAbsent), QStringLiteral("Per"));
 }
 
 QTEST_MAIN(BrokenStoreWindowTest)

@@ -26,6 +26,10 @@ KEYS = ("Henhou", "Shosho", "Tp", "Lf")
 INITIAL = b"[Setting]\nHenhou=Wari\nShosho=4sha5nyu\nTp=1200\nLf=3000\n"
 
 
+def is_clean_round(round_number):
+    return round_number % 5 == 4
+
+
 def seed():
     value = int(os.environ.get("VELKOR_RACE_SEED", random.SystemRandom().randrange(1 << 31)))
     print("VELKOR_RACE_SEED=%d" % value, flush=True)
@@ -48,6 +52,13 @@ class SettingsRaceTest(E2ETestCase):
     def file_contents(self):
         with open(self.settings_file(), "rb") as f:
             return f.read()
+
+    def entries_now(self):
+        """The entries as they are now, or {} while the file does not parse."""
+        try:
+            return parse_settings(self.file_contents()).get("Setting", {})
+        except Exception:
+            return {}
 
     def read_entries(self, context):
         data = self.file_contents()
@@ -106,7 +117,18 @@ class SettingsRaceTest(E2ETestCase):
                 # The click or key goes out without waiting for it, so that
                 # the kill can come before, during or after the save.
                 sender = subprocess.Popen(["xdotool"] + trigger, env=self.x.env)
-                time.sleep(rng.uniform(0.0, 0.06 if rng.random() < 0.8 else 0.3))
+                if is_clean_round(round_number):
+                    # Every fifth save is left to finish: whatever earlier
+                    # kills left behind (a lock, a temporary file) must not
+                    # keep it from landing, nor hold it up for the lock's
+                    # 5 s timeout.
+                    landed = _wait_for(lambda: all(
+                        self.entries_now().get(key) == value for key, value in new.items()),
+                        timeout=4)
+                    self.assertTrue(landed, "%s (%s): the save was lost; folder holds %r" % (
+                        context, action, os.listdir(os.path.dirname(self.settings_file()))))
+                else:
+                    time.sleep(rng.uniform(0.0, 0.06 if rng.random() < 0.8 else 0.3))
                 app.process.send_signal(signal.SIGKILL)
                 app.process.wait()
                 sender.wait()
@@ -122,6 +144,9 @@ class SettingsRaceTest(E2ETestCase):
             landed = [key for key in changed if entries[key] == new[key]]
             outcome = ("unchanged" if not changed else "new" if landed == changed else
                        "partly new" if landed else "old")
+            if is_clean_round(round_number):
+                outcome = "saved without a kill"
+                outcomes.setdefault(outcome, 0)
             outcomes[outcome] += 1
             if os.path.exists(os.path.join(os.path.dirname(self.settings_file()),
                                            "Velkor.conf.lock")):
@@ -129,12 +154,16 @@ class SettingsRaceTest(E2ETestCase):
                 outcomes["lock left behind"] += 1
         print("kill rounds: %r" % outcomes, flush=True)
 
-        # A lock or a temporary file left by a killed save must not block the
-        # next one.
+        # After all the kills, a whole run: both picks changed, then a close.
+        old = self.read_entries("after the kills")
+        picks = ["Option2" if old["Henhou"] == "Wari" else "Option1",
+                 "Option4" if old["Shosho"] == "4sha5nyu" else "Option3"]
         app = self.start()
-        click_control(self.x, app.window, OPTIONS["Option2"])
-        click_control(self.x, app.window, OPTIONS["Option4"])
-        _wait_for(lambda: b"Kirisute" in self.file_contents(), timeout=10)
+        for option in picks:
+            click_control(self.x, app.window, OPTIONS[option])
+        expected = dict(OPTION_VALUES[option] for option in picks)
+        _wait_for(lambda: all(self.entries_now().get(k) == v for k, v in expected.items()),
+                  timeout=10)
         app.focus()
         self.x.xdotool("key", "ctrl+e")
         status = app.wait_exit(timeout=30)
@@ -142,7 +171,7 @@ class SettingsRaceTest(E2ETestCase):
         self.assertEqual(status, 0, stderr)
         self.assertIsNone(sanitizer_report(stderr), stderr)
         entries = self.read_entries("after the kills")
-        self.assertEqual((entries["Henhou"], entries["Shosho"]), ("Per", "Kirisute"))
+        self.assertEqual({key: entries[key] for key in expected}, expected)
         leftovers = sorted(set(os.listdir(os.path.dirname(self.settings_file()))) -
                            {"Velkor.conf"})
         print("left in the settings folder: %r" % leftovers, flush=True)
