@@ -15,7 +15,6 @@
 #include "locale_number.h"
 #include "recording_services.h"
 #include "settings_store.h"
-#include "settings_values.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,11 +27,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <QScopeGuard>
 
 #include <deque>
 #include <functional>
@@ -71,32 +69,36 @@ QString halfWidthKatakana()
     return text;
 }
 
-// Clipboard texts: the amounts as other programs and locales write them.
-QStringList clipboardTexts()
+// Clipboard texts: the amounts as other programs and locales write them, and
+// worse. Built once: one of them is a megabyte long.
+const QStringList &clipboardTexts()
 {
-    QStringList texts = {QString(),
-                         QStringLiteral("0"),
-                         QStringLiteral("995"),
-                         QStringLiteral("12.5"),
-                         QStringLiteral(" 1000 "),
-                         QStringLiteral("-300"),
-                         QStringLiteral("１２３４"),
-                         QStringLiteral("abc"),
-                         QStringLiteral("9\n9\n5"),
-                         QStringLiteral("1") + kBidiAndNul + QStringLiteral("23")};
-    for (const char *name : {"ja_JP", "en_US", "de_DE", "fr_FR", "ar_EG", "hi_IN", "de_CH"}) {
-        const QLocale locale{QString::fromLatin1(name)};
-        for (double value : {995.0, 1234567.5, -42.25, 0.0}) {
-            texts << locale.toCurrencyString(value) << locale.toString(value, 'f', 2);
+    static const QStringList texts = [] {
+        QStringList list = {QString(),
+                            QStringLiteral("0"),
+                            QStringLiteral("995"),
+                            QStringLiteral("12.5"),
+                            QStringLiteral(" 1000 "),
+                            QStringLiteral("-300"),
+                            QStringLiteral("１２３４"),
+                            QStringLiteral("abc"),
+                            QStringLiteral("9\n9\n5"),
+                            QStringLiteral("1") + kBidiAndNul + QStringLiteral("23")};
+        for (const char *name : {"ja_JP", "en_US", "de_DE", "fr_FR", "ar_EG", "hi_IN", "de_CH"}) {
+            const QLocale locale{QString::fromLatin1(name)};
+            for (double value : {995.0, 1234567.5, -42.25, 0.0}) {
+                list << locale.toCurrencyString(value) << locale.toString(value, 'f', 2);
+            }
         }
-    }
-    texts << QString(1024 * 1024, u'7');
-    QString junk;
-    QRandomGenerator junkSource(1234);
-    for (int i = 0; i < 300; ++i) {
-        junk += QChar(static_cast<char16_t>(junkSource.bounded(0x10000)));
-    }
-    texts << junk;
+        list << QString(1024 * 1024, u'7');
+        QString junk;
+        QRandomGenerator junkSource(1234);
+        for (int i = 0; i < 300; ++i) {
+            junk += QChar(static_cast<char16_t>(junkSource.bounded(0x10000)));
+        }
+        list << junk;
+        return list;
+    }();
     return texts;
 }
 
@@ -304,7 +306,7 @@ void MonkeyTest::Run::commit(QLineEdit *field)
 // offers the paste, and only OK pastes.
 void MonkeyTest::Run::pasteOnSurface()
 {
-    static const QStringList texts = clipboardTexts();
+    const QStringList &texts = clipboardTexts();
     QWidget *surface = form.centralWidget();
     services.clipboard = pick(texts);
     const bool isRight = chance(80);
