@@ -94,16 +94,18 @@ private:
     std::unique_ptr<QSettings> m_settings;
 };
 
-// A process killed in the instant between creating the lock file and writing
-// its name into it leaves a lock that names no owner. QLockFile cannot tell
-// that from a lock being taken right now, so it honours it until it is 30 s
-// old, and every save meanwhile would wait out the timeout and be lost. Such
-// a lock is removed once it is older than any lock being taken can be;
+// A process killed in the instant between creating a lock file and writing
+// its name into it leaves a lock that names no owner: the settings lock, or
+// the ".rmlock" QLockFile takes while it clears a stale one. QLockFile cannot
+// tell that from a lock being taken right now, so it honours it until it is
+// 30 s old, and every save meanwhile would wait out the timeout and be lost.
+// Such a lock is removed once it is older than any lock being taken can be;
 // removeStaleLockFile() still refuses while a live process holds it.
 constexpr qint64 kOwnerlessLockAgeMs = 1000;
 
-void removeOwnerlessLock(QLockFile &lock, const QString &lockPath)
+void removeOwnerlessLock(const QString &lockPath)
 {
+    QLockFile lock(lockPath);
     qint64 pid = 0;
     QString hostName;
     QString appName;
@@ -239,7 +241,8 @@ bool SettingsStore::save(const QString &key, const QString &text)
         const QString lockPath = m_filePath + QStringLiteral(".lock");
         QLockFile lock(lockPath);
         if (!lock.tryLock(0)) {
-            removeOwnerlessLock(lock, lockPath);
+            removeOwnerlessLock(lockPath);
+            removeOwnerlessLock(lockPath + QStringLiteral(".rmlock"));
             if (!lock.tryLock(kLockTimeoutMs)) {
                 return false;
             }

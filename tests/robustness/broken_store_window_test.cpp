@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLockFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -80,7 +82,8 @@ private slots:
     void startsWithWhatCanBeRead();
     void padRateKeysDoNothingWhileTheMethodIsNotOneText();
     void damagedValuesAreNotLogged();
-    void emptyLockLeftByAKilledSaveDoesNotBlockPicks();
+    void locksLeftByAKilledSaveDoNotBlockPicks_data();
+    void locksLeftByAKilledSaveDoNotBlockPicks();
 
 private:
     void putSettings(const QByteArray &contents);
@@ -265,19 +268,65 @@ void BrokenStoreWindowTest::damagedValuesAreNotLogged()
     QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join(u'\n')));
 }
 
-// A process killed in the instant between creating the lock file and writing
-// its name into it leaves an empty lock. Nothing can tell whose it is, so
-// QLockFile honours it until it is 30 s old; the picks made meanwhile must not
-// be lost (nor each hold the window for the lock's 5 s timeout).
-void BrokenStoreWindowTest::emptyLockLeftByAKilledSaveDoesNotBlockPicks()
+namespace {
+
+// What a QLockFile of this process writes, with the process id of one that
+// has ended: a lock left by a killed process.
+QByteArray lockOfAnEndedProcess(const QString &scratchPath)
 {
-    putSettings(QByteArrayLiteral("[Setting]\nHenhou=Wari\n"));
-    QFile lock(m_path + QStringLiteral(".lock"));
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    const qint64 pid = ended.processId();
+    ended.waitForFinished();
+    QLockFile own(scratchPath);
+    if (!own.lock()) {
+        return {};
+    }
+    QFile file(scratchPath);
+    const QByteArray contents = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    own.unlock();
+    return QByteArray::number(pid) + contents.mid(contents.indexOf('\n'));
+}
+
+void putLock(const QString &path, const QByteArray &contents)
+{
+    QFile lock(path);
     QVERIFY(lock.open(QIODevice::WriteOnly));
-    // Left a few seconds ago, by a process that is gone.
+    QCOMPARE(lock.write(contents), contents.size());
+    // Left a few seconds ago.
     QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3),
                              QFileDevice::FileModificationTime));
-    lock.close();
+}
+
+} // namespace
+
+// A process killed in the instant between creating a lock file and writing
+// its name into it leaves a lock that names no owner: the settings lock, or
+// the removal lock QLockFile takes while it clears a stale one. QLockFile
+// honours either until it is 30 s old; the picks made meanwhile must not be
+// lost (nor each hold the window for the lock's 5 s timeout).
+void BrokenStoreWindowTest::locksLeftByAKilledSaveDoNotBlockPicks_data()
+{
+    QTest::addColumn<bool>("isLockEmpty");
+    QTest::addColumn<bool>("hasRemovalLock");
+
+    QTest::newRow("an empty lock") << true << false;
+    QTest::newRow("an ended process's lock with an empty removal lock beside it") << false << true;
+    QTest::newRow("an empty lock with an empty removal lock beside it") << true << true;
+}
+
+void BrokenStoreWindowTest::locksLeftByAKilledSaveDoNotBlockPicks()
+{
+    QFETCH(bool, isLockEmpty);
+    QFETCH(bool, hasRemovalLock);
+
+    putSettings(QByteArrayLiteral("[Setting]\nHenhou=Wari\n"));
+    const QString lockPath = m_path + QStringLiteral(".lock");
+    putLock(lockPath, isLockEmpty ? QByteArray()
+                                  : lockOfAnEndedProcess(m_dir->filePath(QStringLiteral("x"))));
+    if (hasRemovalLock) {
+        putLock(lockPath + QStringLiteral(".rmlock"), QByteArray());
+    }
 
     Form1 &window = form();
     QTest::mouseClick(window.Option2, Qt::LeftButton);

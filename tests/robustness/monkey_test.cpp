@@ -309,14 +309,20 @@ void MonkeyTest::Run::pasteOnSurface()
     const QStringList &texts = clipboardTexts();
     QWidget *surface = form.centralWidget();
     services.clipboard = pick(texts);
+    // Mostly with the amount cleared first, as a user who means to paste does.
+    const bool isCleared = chance(70);
+    if (isCleared) {
+        doubleClick(form.Text1, form.Text1->rect().center());
+    }
     const bool isRight = chance(80);
     const bool isOk = chance(60);
     const bool isOffered = isRight && form.Text1->text().isEmpty();
     if (isOffered) {
         services.answerNextBox(isOk ? velkor::MbAnswerOk : velkor::MbAnswerCancel);
     }
-    note(QStringLiteral("%1 press on the window, clipboard of %2 characters, answer %3")
-             .arg(isRight ? QStringLiteral("right") : QStringLiteral("left"))
+    note(QStringLiteral("%1%2 press on the window, clipboard of %3 characters, answer %4")
+             .arg(isCleared ? QStringLiteral("clear Text1, then ") : QString(),
+                  isRight ? QStringLiteral("right") : QStringLiteral("left"))
              .arg(services.clipboard.size())
              .arg(isOk ? QStringLiteral("OK") : QStringLiteral("Cancel")));
     const QPoint bare(2, 2);
