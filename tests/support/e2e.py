@@ -106,7 +106,7 @@ class Velkor:
 
     def wait_window(self, title, timeout=20):
         def find():
-            r = self.session.run("xdotool", "search", "--onlyvisible", "--pid",
+            r = self.session.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
                                  str(self.process.pid), "--name", "^" + title + "$", check=False)
             ids = r.stdout.split()
             return ids[0] if ids else None
