@@ -153,6 +153,10 @@ struct Entry
 
 Entry entryFrom(const QSettings &settings, const QString &key)
 {
+    // After a malformed section header Qt 6.4 answers value() from a partly
+    // parsed file; listing the keys first makes it parse the whole file, so a
+    // lookup sees exactly the entries a save would keep.
+    (void)settings.allKeys();
     const QVariant value = settings.value(sectionKey(key));
     if (!value.isValid() && !settings.contains(sectionKey(key))) {
         return {};

@@ -286,6 +286,11 @@ void TestSettingsStore::handEditedChoice_data()
     QTest::newRow("keys in another section are not ours")
         << QByteArray("[General]\nHenhou=Per\n[setting]\nShosho=Kirisute\n")
         << M(DiscountMethod::Tenths) << R(RoundingRule::HalfUp);
+    // Found by fuzzing: the entries after a broken header were hidden from the
+    // first lookup and appeared only once a save had rewritten the file.
+    QTest::newRow("a broken section header above ours hides nothing")
+        << QByteArray("[Setting/\n[Setting]\nHenhou=Per\nShosho=Kirisute\n")
+        << M(DiscountMethod::PerCent) << R(RoundingRule::Truncate);
 }
 
 void TestSettingsStore::handEditedChoice()
