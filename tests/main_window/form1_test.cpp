@@ -6,6 +6,7 @@
 #include "form1.h"
 #include "form3.h"
 #include "help_viewer.h"
+#include "main_window_fixture.h"
 #include "recording_services.h"
 #include "settings_store.h"
 #include "shutdown_signals.h"
@@ -31,7 +32,6 @@
 #include <cfenv>
 #include <cmath>
 #include <csignal>
-#include <memory>
 
 using velkor::Form1;
 using velkor::SettingsStore;
@@ -131,14 +131,11 @@ private:
     void store(const QString &key, const QString &text);
     template <typename T> T *control(const QString &name);
     void calculate(const QString &amount, bool isPerCent, const QString &rate, bool isTruncate);
-    QPoint centred() const;
+    QPoint centred();
 
     QTemporaryDir m_dataHome; // no help document unless a test puts one there
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SettingsStore> m_store;
-    RecordingServices m_services;
-    std::unique_ptr<Form1> m_form;
-    QLocale m_savedLocale;
+    velkor::test::MainWindowFixture m_fixture;
+    RecordingServices &m_services = m_fixture.services();
     QFont m_savedFont;
 };
 
@@ -147,40 +144,25 @@ void Form1Test::initTestCase()
     QVERIFY(m_dataHome.isValid());
     qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
     qputenv("XDG_DATA_DIRS", m_dataHome.path().toUtf8());
-    m_savedLocale = QLocale();
     m_savedFont = QApplication::font();
 }
 
+// The window centres on the screen the platform has; a box nobody queued an
+// answer for fails the test.
 void Form1Test::init()
 {
-    QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<SettingsStore>(m_dir->filePath(QStringLiteral("Velkor.conf")));
-    m_services.clear();
-    m_services.onMessageBox = nullptr;
-    // The screen the window centres on is the one the platform has.
-    m_services.screenTwips = QGuiApplication::primaryScreen()->geometry().size() * 15;
+    m_fixture.setUp(QStringLiteral("ja_JP"));
 }
 
 void Form1Test::cleanup()
 {
-    m_form.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QLocale::setDefault(m_savedLocale);
+    m_fixture.tearDown();
     QApplication::setFont(m_savedFont);
-    // A box nobody queued an answer for is a box nobody expected.
-    QCOMPARE(m_services.unansweredBoxes, 0);
-    m_store.reset();
-    m_dir.reset();
 }
 
 Form1 &Form1Test::form()
 {
-    if (!m_form) {
-        m_form = std::make_unique<Form1>(m_services, *m_store);
-    }
-    return *m_form;
+    return m_fixture.window();
 }
 
 Form1 &Form1Test::shownForm()
@@ -197,12 +179,12 @@ Form1 &Form1Test::shownForm()
 QString Form1Test::stored(const QString &key) const
 {
     // A second store on the same file: what any later reader would see.
-    return SettingsStore(m_store->filePath()).read(key, kAbsent);
+    return SettingsStore(m_fixture.storeFilePath()).read(key, kAbsent);
 }
 
 void Form1Test::store(const QString &key, const QString &text)
 {
-    QVERIFY(m_store->save(key, text));
+    QVERIFY(m_fixture.store().save(key, text));
 }
 
 template <typename T> T *Form1Test::control(const QString &name)
@@ -228,10 +210,10 @@ void Form1Test::calculate(const QString &amount, bool isPerCent, const QString &
 
 // The first-run position: screen / 2 - outer frame / 2 in twips, a half
 // rounding to even, then 15 twips to the pixel.
-QPoint Form1Test::centred() const
+QPoint Form1Test::centred()
 {
     const QSize screen = m_services.screenTwips;
-    const QSize frame = m_form->frameGeometry().size() * 15;
+    const QSize frame = form().frameGeometry().size() * 15;
     const int left = roundHalfEven(screen.width() / 2.0 - frame.width() / 2.0);
     const int top = roundHalfEven(screen.height() / 2.0 - frame.height() / 2.0);
     return QPoint(velkor::positionTwipsToPixels(left), velkor::positionTwipsToPixels(top));
