@@ -3,29 +3,22 @@
 // cover most of the client area, and the per-cent frame starts disabled.
 
 #include "form1.h"
+#include "main_window_fixture.h"
 #include "recording_services.h"
-#include "settings_store.h"
 
-#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QRadioButton>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-
 using velkor::Form1;
-using velkor::SettingsStore;
 using velkor::test::RecordingServices;
 
 class EntryRulesForm1Test : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -42,45 +35,29 @@ private:
     QLineEdit *field(const QString &name);
     QPoint bareClientPoint();
 
-    QLocale m_savedLocale;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SettingsStore> m_store;
-    RecordingServices m_services;
-    std::unique_ptr<Form1> m_form;
+    velkor::test::MainWindowFixture m_fixture;
+    RecordingServices &m_services = m_fixture.services();
 };
 
-void EntryRulesForm1Test::initTestCase()
-{
-    m_savedLocale = QLocale();
-}
-
+// Every box a test brings up is answered in advance; any other fails it.
 void EntryRulesForm1Test::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<SettingsStore>(m_dir->filePath(QStringLiteral("Velkor.conf")));
-    m_services.clear();
-    m_services.onMessageBox = nullptr;
-    m_services.screenTwips = QGuiApplication::primaryScreen()->geometry().size() * 15;
+    m_fixture.setUp();
 }
 
 void EntryRulesForm1Test::cleanup()
 {
-    m_form.reset();
-    QLocale::setDefault(m_savedLocale);
-    QCOMPARE(m_services.unansweredBoxes, 0);
-    m_store.reset();
-    m_dir.reset();
+    m_fixture.tearDown();
 }
 
+// The window is made, in the locale asked for, the first time a test needs it.
 Form1 &EntryRulesForm1Test::form(const QString &localeName)
 {
-    if (!m_form) {
+    if (!m_fixture.hasWindow()) {
         QLocale::setDefault(QLocale(localeName));
-        m_form = std::make_unique<Form1>(m_services, *m_store);
-        m_form->show();
+        m_fixture.window().show();
     }
-    return *m_form;
+    return m_fixture.window();
 }
 
 QLineEdit *EntryRulesForm1Test::field(const QString &name)
