@@ -6,29 +6,23 @@
 #include "form1.h"
 #include "form3.h"
 #include "locale_number.h"
+#include "main_window_fixture.h"
 #include "recording_services.h"
 #include "services.h"
-#include "settings_store.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
 
 using velkor::ExactDecimal;
 using velkor::Form1;
 using velkor::Form3;
 using velkor::LocaleNumbers;
-using velkor::SettingsStore;
 using velkor::test::RecordingServices;
 
 namespace {
@@ -47,7 +41,6 @@ class PadWithForm1Test : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -69,51 +62,33 @@ private:
     void pick(Pick item);
     void press(const QString &keys);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SettingsStore> m_store;
-    RecordingServices m_services;
-    std::unique_ptr<Form1> m_form;
+    velkor::test::MainWindowFixture m_fixture;
+    RecordingServices &m_services = m_fixture.services();
     QPointer<Form3> m_pad;
-    QLocale m_savedLocale;
 };
 
-void PadWithForm1Test::initTestCase()
-{
-    m_savedLocale = QLocale();
-}
-
+// Every box a test brings up is answered in advance; any other fails it.
 void PadWithForm1Test::init()
 {
-    QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<SettingsStore>(m_dir->filePath(QStringLiteral("Velkor.conf")));
-    m_services.clear();
-    m_services.screenTwips = QGuiApplication::primaryScreen()->geometry().size() * 15;
+    m_fixture.setUp(QStringLiteral("ja_JP"));
 }
 
 void PadWithForm1Test::cleanup()
 {
-    m_form.reset(); // takes the pad with it
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_fixture.tearDown(); // deletes the main window, which takes the pad with it
     QVERIFY(m_pad.isNull());
-    QLocale::setDefault(m_savedLocale);
-    // A box nobody queued an answer for is a box nobody expected.
-    QCOMPARE(m_services.unansweredBoxes, 0);
-    m_store.reset();
-    m_dir.reset();
 }
 
 Form1 &PadWithForm1Test::shownForm()
 {
-    if (!m_form) {
-        m_form = std::make_unique<Form1>(m_services, *m_store);
-        m_form->show();
-        if (!QTest::qWaitForWindowExposed(m_form.get())) {
+    if (!m_fixture.hasWindow()) {
+        Form1 &window = m_fixture.window();
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) {
             qWarning("the main window was not exposed");
         }
     }
-    return *m_form;
+    return m_fixture.window();
 }
 
 // Through the menu item, as the user opens it.
@@ -319,7 +294,7 @@ void PadWithForm1Test::methodPickedInTheMainWindowReachesTheNextKey()
 
 void PadWithForm1Test::unknownStoredMethodLeavesTheRateKeysIdle()
 {
-    QVERIFY(m_store->save(QStringLiteral("Henhou"), QStringLiteral("wari")));
+    QVERIFY(m_fixture.store().save(QStringLiteral("Henhou"), QStringLiteral("wari")));
     Form1 &window = shownForm();
     QVERIFY(window.Option1->isChecked()); // the designed selection stays on screen
     QVERIFY(openPad());
