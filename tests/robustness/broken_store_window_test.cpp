@@ -5,6 +5,7 @@
 
 #include "form1.h"
 #include "form3.h"
+#include "main_window_fixture.h"
 #include "recording_services.h"
 #include "settings_store.h"
 
@@ -18,14 +19,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
 
 using velkor::Form1;
 using velkor::SettingsStore;
-using velkor::test::RecordingServices;
 
 namespace {
 
@@ -89,29 +86,23 @@ private:
     void putSettings(const QByteArray &contents);
     Form1 &form();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_path;
-    std::unique_ptr<SettingsStore> m_store;
-    RecordingServices m_services;
-    std::unique_ptr<Form1> m_form;
+    velkor::test::MainWindowFixture m_fixture;
+    velkor::test::RecordingServices &m_services = m_fixture.services();
+    QString m_path; // the store's file, in a folder of its own the tests may replace
 };
 
+// The settings file sits in a folder of its own, as in a real settings
+// location, so a test can put a folder where the file goes. No box is
+// expected: one that comes fails the test.
 void BrokenStoreWindowTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_path = m_dir->filePath(QStringLiteral("Velkor/Velkor.conf"));
-    m_store = std::make_unique<SettingsStore>(m_path);
-    m_services.clear();
+    m_fixture.setUp(QStringLiteral("ja_JP"), QStringLiteral("Velkor/Velkor.conf"));
+    m_path = m_fixture.storeFilePath();
 }
 
 void BrokenStoreWindowTest::cleanup()
 {
-    m_form.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(m_services.unansweredBoxes, 0);
-    m_store.reset();
-    m_dir.reset();
+    m_fixture.tearDown();
 }
 
 void BrokenStoreWindowTest::putSettings(const QByteArray &contents)
@@ -128,10 +119,7 @@ void BrokenStoreWindowTest::putSettings(const QByteArray &contents)
 
 Form1 &BrokenStoreWindowTest::form()
 {
-    if (!m_form) {
-        m_form = std::make_unique<Form1>(m_services, *m_store);
-    }
-    return *m_form;
+    return m_fixture.window();
 }
 
 void BrokenStoreWindowTest::startsWithWhatCanBeRead_data()
@@ -323,7 +311,7 @@ void BrokenStoreWindowTest::locksLeftByAKilledSaveDoNotBlockPicks()
     putSettings(QByteArrayLiteral("[Setting]\nHenhou=Wari\n"));
     const QString lockPath = m_path + QStringLiteral(".lock");
     putLock(lockPath, isLockEmpty ? QByteArray()
-                                  : lockOfAnEndedProcess(m_dir->filePath(QStringLiteral("x"))));
+                                  : lockOfAnEndedProcess(m_fixture.filePath(QStringLiteral("x"))));
     if (hasRemovalLock) {
         putLock(lockPath + QStringLiteral(".rmlock"), QByteArray());
     }

@@ -113,9 +113,12 @@ public:
     // The window's store. Another SettingsStore on storeFilePath() sees what
     // a later reader would.
     SettingsStore &store() { return *m_store; }
-    QString storeFilePath() const { return m_store->filePath(); }
+    QString storeFilePath() const { return m_store ? m_store->filePath() : QString(); }
     // A path in the temporary folder, for files a test puts beside the store.
-    QString filePath(const QString &name) const { return m_dir->filePath(name); }
+    QString filePath(const QString &name) const
+    {
+        return m_dir ? m_dir->filePath(name) : QString();
+    }
 
     // A box nobody queued an answer for is a box nobody expected.
     void verifyNoUnexpectedBoxes() const
