@@ -13,6 +13,7 @@
 #include "form1.h"
 #include "form3.h"
 #include "locale_number.h"
+#include "main_window_fixture.h"
 #include "recording_services.h"
 #include "settings_store.h"
 
@@ -27,9 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <deque>
@@ -124,27 +123,34 @@ class MonkeyTest : public QObject
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
     void monkey_data();
     void monkey();
 
 private:
-    // One run: a window, its store and the services double, driven by one seed.
+    // One run: the fixture's window, store and services double, driven by one
+    // seed.
     struct Run;
+
+    // Limit messages come wherever random typing takes a rate over its limit,
+    // at moments no test can tell in advance, so they are left to the
+    // double's default OK; each run checks every box's prompt itself instead.
+    velkor::test::MainWindowFixture m_fixture{
+        velkor::test::MainWindowFixture::UnansweredBoxes::Allow};
 };
 
 struct MonkeyTest::Run
 {
-    Run(quint32 seed, const QString &filePath)
-        : random(seed), store(filePath), form(services, store)
-    {
-        services.screenTwips = QSize(1920 * 15, 1080 * 15);
-    }
+    Run(quint32 seed, velkor::test::MainWindowFixture &fixture)
+        : random(seed), services(fixture.services()), store(fixture.store()), form(fixture.window())
+    {}
 
     QRandomGenerator random;
-    RecordingServices services;
-    SettingsStore store;
+    RecordingServices &services;
+    SettingsStore &store;
     LocaleNumbers numbers; // the window's reader: QLocale() when the window was made
-    Form1 form;
+    Form1 &form;
     std::deque<QString> recent; // the last events, for the failure message
     QString failure;
     // What the run exercised, printed at its end.
@@ -669,6 +675,20 @@ void MonkeyTest::initTestCase()
     qInfo("replay a row with VELKOR_MONKEY_SEED=<seed>; VELKOR_MONKEY_EVENTS sets its length");
 }
 
+// The row's locale is pinned before the window is made; the screen is a
+// fixed 1920 by 1080, whatever the platform has.
+void MonkeyTest::init()
+{
+    QFETCH(QString, locale);
+    m_fixture.setUp(locale);
+    m_fixture.services().screenTwips = QSize(1920 * 15, 1080 * 15);
+}
+
+void MonkeyTest::cleanup()
+{
+    m_fixture.tearDown();
+}
+
 void MonkeyTest::monkey_data()
 {
     QTest::addColumn<quint32>("seed");
@@ -706,13 +726,7 @@ void MonkeyTest::monkey()
     qInfo("VELKOR_MONKEY_SEED=%u VELKOR_MONKEY_LOCALE=%s, %d events", seed, qPrintable(locale),
           events);
 
-    const QLocale savedLocale;
-    QLocale::setDefault(QLocale(locale));
-    const auto restoreLocale = qScopeGuard([&savedLocale] { QLocale::setDefault(savedLocale); });
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    auto run = std::make_unique<Run>(seed, dir.filePath(QStringLiteral("Velkor.conf")));
+    auto run = std::make_unique<Run>(seed, m_fixture);
     run->form.show();
     run->form.activateWindow();
     QVERIFY(QTest::qWaitForWindowExposed(&run->form));
@@ -772,7 +786,7 @@ void MonkeyTest::monkey()
         pad->close();
     }
     run.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_fixture.destroyWindow();
 }
 
 QTEST_MAIN(MonkeyTest)
