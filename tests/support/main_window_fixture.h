@@ -45,9 +45,9 @@ public:
 
     // A fresh temporary folder with an empty store on storeFileName inside it
     // (a relative path; its folders are not made), the services double
-    // cleared with the screen the offscreen platform has, and the default
-    // locale pinned to localeName. No window yet: a test can fill the store
-    // first. Fails the test (call it from init()) when there is no folder.
+    // cleared with the screen the platform has, and the default locale
+    // pinned to localeName. No window yet: a test can fill the store first.
+    // Fails the test (call it from init()) when there is no folder.
     void setUp(const QString &localeName = QStringLiteral("ja_JP"),
                const QString &storeFileName = QStringLiteral("Velkor.conf"))
     {
