@@ -52,6 +52,13 @@ void announceChanges(QLineEdit *field)
 
 void describeForAccessibility(Form1 &window)
 {
+    // A second call would announce every result twice.
+    static const char *const kDescribed = "velkorDescribedForAccessibility";
+    if (window.property(kDescribed).toBool()) {
+        return;
+    }
+    window.setProperty(kDescribed, true);
+
     window.setAccessibleName(QStringLiteral("Velkor"));
     window.setAccessibleDescription(QStringLiteral("割引後の金額と割引額を計算します"));
 

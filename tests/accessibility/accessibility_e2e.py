@@ -259,7 +259,6 @@ class AccessibilityTest(unittest.TestCase):
     def test_the_pad_works_from_the_keyboard_alone(self):
         self.app.focus()
         self.app.key("ctrl+s")
-        self.app.wait_window(PAD_TITLE)
         pad = self.window(PAD_TITLE)
         self.assertTrue(_wait_for(lambda: self.focused(pad)[0] == "計算", timeout=10),
                         "the pad opened without the focus on its calculate key")

@@ -68,6 +68,7 @@ private slots:
     void resultsAreAnnouncedAfterACalculation_data();
     void resultsAreAnnouncedAfterACalculation();
     void badInputAnnouncesNothing();
+    void describingAgainAnnouncesOnce();
 
 private:
     Form1 &shownForm();
@@ -330,6 +331,24 @@ void AccessibilityTest::badInputAnnouncesNothing()
     for (const SeenAccessibilityEvent &event : std::as_const(seenAccessibilityEvents())) {
         QVERIFY2(event.type != QAccessible::ValueChanged, qPrintable(event.objectName));
     }
+}
+
+void AccessibilityTest::describingAgainAnnouncesOnce()
+{
+    Form1 &form = shownForm();
+    velkor::describeForAccessibility(form);
+    form.Text1->setText(QStringLiteral("995"));
+    form.Text2->setText(QStringLiteral("3"));
+
+    seenAccessibilityEvents().clear();
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    int announcements = 0;
+    for (const SeenAccessibilityEvent &event : std::as_const(seenAccessibilityEvents())) {
+        announcements += event.type == QAccessible::ValueChanged ? 1 : 0;
+    }
+    QCOMPARE(announcements, 2);
 }
 
 QTEST_MAIN(AccessibilityTest)
