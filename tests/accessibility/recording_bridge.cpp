@@ -41,9 +41,12 @@ class VelkorRecordingBridgePlugin : public QAccessibleBridgePlugin
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QAccessibleBridgeFactoryInterface_iid FILE "recording_bridge.json")
 public:
+    // Qt keeps the bridges it creates to the end and never deletes them, so
+    // the one bridge lives as long as the program.
     QAccessibleBridge *create(const QString &) override
     {
-        return new velkor::test::RecordingBridge;
+        static velkor::test::RecordingBridge bridge;
+        return &bridge;
     }
 };
 
