@@ -29,7 +29,10 @@ ticks=$(getconf CLK_TCK)
 cpu_ms() { awk -v t="$ticks" '{print ($14 + $15) * 1000 / t}' "/proc/$1/stat"; }
 measure() { # name, window title, program -> "paint_ms rss_kib pss_kib peak_kib idle_cpu_ms"
     local out pid paint rss pss peak c0 c1
-    out=$("$build/bench/velkor_first_paint" "$2" -- "$3")
+    # first_paint leaves the program running with its stdout: a $(...) here
+    # would wait for the program to end, so the figures go through a file.
+    "$build/bench/velkor_first_paint" "$2" -- "$3" >"$paint_file"
+    out=$(cat "$paint_file")
     paint=${out% *}; pid=${out#* }
     sleep 2
     rss=$(awk '/^Rss:/ {print $2}' "/proc/$pid/smaps_rollup")
@@ -40,7 +43,7 @@ measure() { # name, window title, program -> "paint_ms rss_kib pss_kib peak_kib 
     echo "$paint $rss $pss $peak $(awk -v a="$c0" -v b="$c1" 'BEGIN {print b - a}')"
 }
 
-velkor_file=$(mktemp); minimal_file=$(mktemp)
+velkor_file=$(mktemp); minimal_file=$(mktemp); paint_file=$(mktemp)
 for ((i = 1; i <= runs; i++)); do
     measure velkor Velkor "$build/velkor" >>"$velkor_file"
     measure minimal Minimal "$build/bench/velkor_minimal_window" >>"$minimal_file"
@@ -57,4 +60,4 @@ for col in 1 2 3 4 5; do
     printf '%-22s %12s %12s %8s\n' "${names[col - 1]}" "$v" "$m" \
         "$(awk -v a="$v" -v b="$m" 'BEGIN {if (b > 0) printf "%.3f", a / b; else print "-"}')"
 done
-rm -f "$velkor_file" "$minimal_file"
+rm -f "$velkor_file" "$minimal_file" "$paint_file"

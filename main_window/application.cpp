@@ -8,9 +8,75 @@
 #include "shutdown_signals.h"
 
 #include <QApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QSessionManager>
 
 namespace velkor {
+
+namespace {
+
+// Builds a style's icon when it is first drawn. The menu bar asks for its
+// overflow button's icon as it is built, and building it reads two PNGs with
+// format detection, which loads every image plugin (the SVG module and
+// libjpeg with them) before the first frame, although the button shows only
+// when the menus do not fit.
+class DeferredStandardIcon final : public QIconEngine
+{
+public:
+    DeferredStandardIcon(QStyle *style, QStyle::StandardPixmap which)
+        : m_style(style), m_which(which)
+    {}
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QIconEngine *clone() const override { return new DeferredStandardIcon(*this); }
+
+private:
+    QIcon &icon()
+    {
+        if (!m_isBuilt) {
+            m_isBuilt = true;
+            if (m_style) {
+                m_icon = m_style->standardIcon(m_which);
+            }
+        }
+        return m_icon;
+    }
+    QPointer<QStyle> m_style;
+    QStyle::StandardPixmap m_which;
+    bool m_isBuilt = false;
+    QIcon m_icon;
+};
+
+// The platform's style, with the toolbar and menu bar overflow icons built
+// on first use.
+class DeferredIconsStyle final : public QProxyStyle
+{
+public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption *option,
+                       const QWidget *widget) const override
+    {
+        if (which == SP_ToolBarHorizontalExtensionButton ||
+            which == SP_ToolBarVerticalExtensionButton) {
+            return QIcon(new DeferredStandardIcon(baseStyle(), which));
+        }
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
+} // namespace
 
 void preferX11Platform()
 {
@@ -36,6 +102,7 @@ int runApplication(int argc, char *argv[])
 {
     preferX11Platform();
     QApplication app(argc, argv);
+    QApplication::setStyle(new DeferredIconsStyle);
     QCoreApplication::setOrganizationName(QStringLiteral("Velkor"));
     QCoreApplication::setApplicationName(QStringLiteral("Velkor"));
     QApplication::setWindowIcon(appIcon());

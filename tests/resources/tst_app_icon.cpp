@@ -27,7 +27,8 @@ void TestAppIcon::iconOffersEverySize_data()
     QTest::newRow("the 48 pixel picture for task switchers") << 48;
     QTest::newRow("the 64 pixel picture for high dpi title bars") << 64;
     QTest::newRow("the 128 pixel picture for launchers") << 128;
-    QTest::newRow("the 256 pixel picture for software centres") << 256;
+    // The 256 pixel picture is for software centres, which take it from the
+    // icon theme (resources_install checks it is installed), not the window.
 }
 
 void TestAppIcon::iconOffersEverySize()

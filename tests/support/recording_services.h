@@ -12,7 +12,7 @@ namespace velkor::test {
 
 // A Services double: message boxes are answered in advance and every request
 // is recorded. A box nobody expected is answered with OK and recorded too; a
-// fixture can fail on it with unexpectedBoxes().
+// fixture can fail on it through unansweredBoxes (MainWindowFixture does).
 class RecordingServices final : public velkor::Services
 {
 public:
