@@ -119,6 +119,22 @@ void removeOwnerlessLock(const QString &lockPath)
     }
 }
 
+// Waits up to kLockTimeoutMs for the lock. An ownerless lock is looked at
+// again on every try, because one a killed process left a moment ago becomes
+// removable only once it has aged, well inside the wait.
+bool takeLock(QLockFile &lock, const QString &lockPath)
+{
+    constexpr int kTryMs = 100;
+    for (int waited = 0; waited < kLockTimeoutMs; waited += kTryMs) {
+        if (lock.tryLock(kTryMs)) {
+            return true;
+        }
+        removeOwnerlessLock(lockPath);
+        removeOwnerlessLock(lockPath + QStringLiteral(".rmlock"));
+    }
+    return lock.tryLock(0);
+}
+
 // A process killed while it held a private copy leaves the copy behind, with
 // the lock and temporary files QSettings made beside it. Their names carry
 // the process id, so whatever belongs to a process that no longer runs can go.
@@ -244,12 +260,8 @@ bool SettingsStore::save(const QString &key, const QString &text)
         // cannot each write back the other's old values.
         const QString lockPath = m_filePath + QStringLiteral(".lock");
         QLockFile lock(lockPath);
-        if (!lock.tryLock(0)) {
-            removeOwnerlessLock(lockPath);
-            removeOwnerlessLock(lockPath + QStringLiteral(".rmlock"));
-            if (!lock.tryLock(kLockTimeoutMs)) {
-                return false;
-            }
+        if (!takeLock(lock, lockPath)) {
+            return false;
         }
         // A file that is there but cannot be read is not replaced: its other
         // entries would be lost with it.

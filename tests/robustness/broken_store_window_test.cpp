@@ -276,13 +276,12 @@ QByteArray lockOfAnEndedProcess(const QString &scratchPath)
     return QByteArray::number(pid) + contents.mid(contents.indexOf('\n'));
 }
 
-void putLock(const QString &path, const QByteArray &contents)
+void putLock(const QString &path, const QByteArray &contents, int leftSecondsAgo = 3)
 {
     QFile lock(path);
     QVERIFY(lock.open(QIODevice::WriteOnly));
     QCOMPARE(lock.write(contents), contents.size());
-    // Left a few seconds ago.
-    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3),
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-leftSecondsAgo),
                              QFileDevice::FileModificationTime));
 }
 
@@ -297,23 +296,30 @@ void BrokenStoreWindowTest::locksLeftByAKilledSaveDoNotBlockPicks_data()
 {
     QTest::addColumn<bool>("isLockEmpty");
     QTest::addColumn<bool>("hasRemovalLock");
+    QTest::addColumn<int>("leftSecondsAgo");
 
-    QTest::newRow("an empty lock") << true << false;
-    QTest::newRow("an ended process's lock with an empty removal lock beside it") << false << true;
-    QTest::newRow("an empty lock with an empty removal lock beside it") << true << true;
+    QTest::newRow("an empty lock") << true << false << 3;
+    QTest::newRow("an ended process's lock with an empty removal lock beside it")
+        << false << true << 3;
+    QTest::newRow("an empty lock with an empty removal lock beside it") << true << true << 3;
+    // Too young to be cleared when the pick comes, old enough within the wait.
+    QTest::newRow("an empty lock left just before the pick") << true << false << 0;
 }
 
 void BrokenStoreWindowTest::locksLeftByAKilledSaveDoNotBlockPicks()
 {
     QFETCH(bool, isLockEmpty);
     QFETCH(bool, hasRemovalLock);
+    QFETCH(int, leftSecondsAgo);
 
     putSettings(QByteArrayLiteral("[Setting]\nHenhou=Wari\n"));
     const QString lockPath = m_path + QStringLiteral(".lock");
-    putLock(lockPath, isLockEmpty ? QByteArray()
-                                  : lockOfAnEndedProcess(m_fixture.filePath(QStringLiteral("x"))));
+    putLock(lockPath,
+            isLockEmpty ? QByteArray()
+                        : lockOfAnEndedProcess(m_fixture.filePath(QStringLiteral("x"))),
+            leftSecondsAgo);
     if (hasRemovalLock) {
-        putLock(lockPath + QStringLiteral(".rmlock"), QByteArray());
+        putLock(lockPath + QStringLiteral(".rmlock"), QByteArray(), leftSecondsAgo);
     }
 
     Form1 &window = form();
