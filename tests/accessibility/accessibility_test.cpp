@@ -8,12 +8,10 @@
 #include "form3.h"
 #include "locale_number.h"
 #include "main_window_accessibility.h"
+#include "main_window_fixture.h"
 #include "recording_bridge.h"
-#include "recording_services.h"
-#include "settings_store.h"
 
 #include <QAccessible>
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -21,17 +19,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
 
 using velkor::ExactDecimal;
 using velkor::Form1;
 using velkor::Form3;
 using velkor::LocaleNumbers;
-using velkor::SettingsStore;
-using velkor::test::RecordingServices;
 using velkor::test::SeenAccessibilityEvent;
 using velkor::test::seenAccessibilityEvents;
 
@@ -55,7 +48,6 @@ class AccessibilityTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -75,61 +67,40 @@ private:
     Form3 *openPad();
     QWidget *control(const QString &window, const QString &name);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SettingsStore> m_store;
-    RecordingServices m_services;
-    std::unique_ptr<Form1> m_form;
-    QLocale m_savedLocale;
+    velkor::test::MainWindowFixture m_fixture;
 };
 
-void AccessibilityTest::initTestCase()
-{
-    m_savedLocale = QLocale();
-}
-
+// A box nobody queued an answer for fails the test.
 void AccessibilityTest::init()
 {
-    QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<SettingsStore>(m_dir->filePath(QStringLiteral("Velkor.conf")));
-    m_services.clear();
+    m_fixture.setUp(QStringLiteral("ja_JP"));
     seenAccessibilityEvents().clear();
 }
 
 void AccessibilityTest::cleanup()
 {
-    m_form.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QLocale::setDefault(m_savedLocale);
-    QCOMPARE(m_services.unansweredBoxes, 0);
-    m_store.reset();
-    m_dir.reset();
+    m_fixture.tearDown();
 }
 
+// Described before it is first shown, as the program does, and active.
 Form1 &AccessibilityTest::shownForm()
 {
-    if (!m_form) {
-        m_form = std::make_unique<Form1>(m_services, *m_store);
-        velkor::describeForAccessibility(*m_form);
-        m_form->show();
-        m_form->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_form.get())) {
+    if (!m_fixture.hasWindow()) {
+        Form1 &window = m_fixture.window();
+        velkor::describeForAccessibility(window);
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window)) {
             qWarning("the main window did not become active");
         }
     }
-    return *m_form;
+    return m_fixture.window();
 }
 
 Form3 *AccessibilityTest::openPad()
 {
-    Form1 &window = shownForm();
-    window.sujinyu->trigger();
-    Form3 *pad = window.pad();
-    if (pad && !QTest::qWaitForWindowExposed(pad)) {
-        return nullptr;
-    }
-    return pad;
+    shownForm();
+    return m_fixture.openPad();
 }
 
 QWidget *AccessibilityTest::control(const QString &window, const QString &name)
@@ -327,7 +298,7 @@ void AccessibilityTest::badInputAnnouncesNothing()
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     QCoreApplication::processEvents();
 
-    QCOMPARE(m_services.beeps, 1);
+    QCOMPARE(m_fixture.services().beeps, 1);
     for (const SeenAccessibilityEvent &event : std::as_const(seenAccessibilityEvents())) {
         QVERIFY2(event.type != QAccessible::ValueChanged, qPrintable(event.objectName));
     }

@@ -7,11 +7,9 @@
 #include "app_icon.h"
 #include "form1.h"
 #include "form3.h"
-#include "recording_services.h"
-#include "settings_store.h"
+#include "main_window_fixture.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -20,17 +18,13 @@
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 using velkor::Form1;
 using velkor::Form3;
-using velkor::SettingsStore;
-using velkor::test::RecordingServices;
 
 namespace {
 
@@ -122,53 +116,18 @@ private slots:
     void iconIsDrawnForThisScale();
 
 private:
-    Form1 &shownForm();
-    Form3 *openPad();
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SettingsStore> m_store;
-    RecordingServices m_services;
-    std::unique_ptr<Form1> m_form;
+    velkor::test::MainWindowFixture m_fixture;
 };
 
+// A box nobody queued an answer for fails the test.
 void HighDpiTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<SettingsStore>(m_dir->filePath(QStringLiteral("Velkor.conf")));
-    m_services.clear();
+    m_fixture.setUp(QStringLiteral("ja_JP"));
 }
 
 void HighDpiTest::cleanup()
 {
-    m_form.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(m_services.unansweredBoxes, 0);
-    m_store.reset();
-    m_dir.reset();
-}
-
-Form1 &HighDpiTest::shownForm()
-{
-    if (!m_form) {
-        m_form = std::make_unique<Form1>(m_services, *m_store);
-        m_form->show();
-        if (!QTest::qWaitForWindowExposed(m_form.get())) {
-            qWarning("the main window was not exposed");
-        }
-    }
-    return *m_form;
-}
-
-Form3 *HighDpiTest::openPad()
-{
-    Form1 &window = shownForm();
-    window.sujinyu->trigger();
-    Form3 *pad = window.pad();
-    if (pad && !QTest::qWaitForWindowExposed(pad)) {
-        return nullptr;
-    }
-    return pad;
+    m_fixture.tearDown();
 }
 
 // The layout is in device-independent pixels, so at any factor the windows
@@ -178,8 +137,8 @@ void HighDpiTest::windowsScaleAsAWhole()
     const qreal factor = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
                              ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
                              : 1.0;
-    Form1 &window = shownForm();
-    Form3 *pad = openPad();
+    Form1 &window = m_fixture.shownWindow();
+    Form3 *pad = m_fixture.openPad();
     QVERIFY(pad);
     QCOMPARE(window.devicePixelRatioF(), factor);
     QCOMPARE(pad->devicePixelRatioF(), factor);
@@ -203,11 +162,11 @@ void HighDpiTest::captionsFitAtThisScale()
 
     QList<QWidget *> widgets;
     if (isPad) {
-        Form3 *pad = openPad();
+        Form3 *pad = m_fixture.openPad();
         QVERIFY(pad);
         widgets = pad->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     } else {
-        widgets = shownForm().centralWidget()->findChildren<QWidget *>();
+        widgets = m_fixture.shownWindow().centralWidget()->findChildren<QWidget *>();
     }
 
     QStringList clipped;
@@ -242,7 +201,7 @@ void HighDpiTest::iconIsDrawnForThisScale_data()
 void HighDpiTest::iconIsDrawnForThisScale()
 {
     QFETCH(int, size);
-    const qreal scale = shownForm().devicePixelRatioF();
+    const qreal scale = m_fixture.shownWindow().devicePixelRatioF();
     const int devicePixels = qCeil(size * scale);
 
     const QList<QSize> drawn = velkor::appIcon().availableSizes();
@@ -252,7 +211,7 @@ void HighDpiTest::iconIsDrawnForThisScale()
     QVERIFY2(isDrawnLargeEnough,
              qPrintable(QStringLiteral("no picture of %1 px").arg(devicePixels)));
 
-    const QPixmap pixmap = shownForm().windowIcon().pixmap(QSize(size, size), scale);
+    const QPixmap pixmap = m_fixture.shownWindow().windowIcon().pixmap(QSize(size, size), scale);
     QCOMPARE(pixmap.deviceIndependentSize().toSize(), QSize(size, size));
     QVERIFY(pixmap.width() >= devicePixels - 1);
 }

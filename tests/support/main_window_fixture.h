@@ -2,7 +2,8 @@
 
 // What every suite that drives the real main window sets up: a settings file
 // of its own in a temporary folder, the recording services, the platform's
-// screen size, a pinned locale, and the window itself. Header-only, for test
+// screen size, a pinned locale, and the window itself, shown and with its pad
+// open when a test asks. Header-only, for test
 // targets that link velkor_main_window.
 //
 // Use it as a member of the test object: setUp() in init() (rows that need
@@ -10,9 +11,11 @@
 // tearDown() in cleanup().
 
 #include "form1.h"
+#include "form3.h"
 #include "recording_services.h"
 #include "settings_store.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -100,6 +103,31 @@ public:
     {
         destroyWindow();
         return window();
+    }
+    // The window shown, waiting until it is exposed, unless it already is
+    // visible (a suite that shows it its own way first keeps that way).
+    Form1 &shownWindow()
+    {
+        Form1 &form = window();
+        if (!form.isVisible()) {
+            form.show();
+            if (!QTest::qWaitForWindowExposed(&form)) {
+                qWarning("the main window was not exposed");
+            }
+        }
+        return form;
+    }
+    // The pad opened through the menu item, as the user opens it, over the
+    // shown window; null when it did not open or was never exposed.
+    Form3 *openPad()
+    {
+        Form1 &form = shownWindow();
+        form.sujinyu->trigger();
+        Form3 *pad = form.pad();
+        if (pad && !QTest::qWaitForWindowExposed(pad)) {
+            return nullptr;
+        }
+        return pad;
     }
     // Deletes the window, then whatever it left for deleteLater().
     void destroyWindow()
