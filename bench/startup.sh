@@ -17,7 +17,9 @@ exec {fd}<> <(:)
 Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 read -r -u "$fd" display
-export XDG_RUNTIME_DIR=$(mktemp -d) DISPLAY=":$display" QT_QPA_PLATFORM=xcb LC_ALL=${LC_ALL:-ja_JP.UTF-8}
+export XDG_RUNTIME_DIR=$(mktemp -d) DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+# Given to the programs only: the shell itself has no such glibc locale here.
+locale=${LC_ALL:-ja_JP.UTF-8}
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 config=$(mktemp -d)
@@ -31,7 +33,7 @@ measure() { # name, window title, program -> "paint_ms rss_kib pss_kib peak_kib 
     local out pid paint rss pss peak c0 c1
     # first_paint leaves the program running with its stdout: a $(...) here
     # would wait for the program to end, so the figures go through a file.
-    "$build/bench/velkor_first_paint" "$2" -- "$3" >"$paint_file"
+    LC_ALL=$locale "$build/bench/velkor_first_paint" "$2" -- "$3" >"$paint_file"
     out=$(cat "$paint_file")
     paint=${out% *}; pid=${out#* }
     sleep 2
