@@ -81,25 +81,13 @@ void PadWithForm1Test::cleanup()
 
 Form1 &PadWithForm1Test::shownForm()
 {
-    if (!m_fixture.hasWindow()) {
-        Form1 &window = m_fixture.window();
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) {
-            qWarning("the main window was not exposed");
-        }
-    }
-    return m_fixture.window();
+    return m_fixture.shownWindow();
 }
 
 // Through the menu item, as the user opens it.
 Form3 *PadWithForm1Test::openPad()
 {
-    Form1 &window = shownForm();
-    window.sujinyu->trigger();
-    m_pad = window.pad();
-    if (m_pad && !QTest::qWaitForWindowExposed(m_pad)) {
-        return nullptr;
-    }
+    m_pad = m_fixture.openPad();
     return m_pad;
 }
 
