@@ -9,7 +9,7 @@
 #include "services.h"
 #include "settings_store.h"
 #include "settings_values.h"
-#include "twips.h"
+#include "twips_font.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -211,7 +211,7 @@ HelpViewer *Form1::helpViewer() const
 
 void Form1::buildControls()
 {
-    const TwipsScale scale = TwipsScale::forFont(QApplication::font());
+    const TwipsScale scale = twipsScaleForFont(QApplication::font());
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));

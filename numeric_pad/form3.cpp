@@ -3,7 +3,7 @@
 #include "app_icon.h"
 #include "services.h"
 #include "settings_store.h"
-#include "twips.h"
+#include "twips_font.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -137,7 +137,7 @@ Form3::Form3(const PadHost &host, SettingsStore &store, Services &services, QWid
     setMouseTracking(true);
 
     // One conversion for the whole layout, the same as the main window's.
-    const TwipsScale scale = TwipsScale::forFont(QApplication::font());
+    const TwipsScale scale = twipsScaleForFont(QApplication::font());
     setFixedSize(scale.toPixels(kClientTwips));
 
     std::vector<std::pair<int, QWidget *>> tabOrder;

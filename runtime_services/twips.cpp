@@ -1,7 +1,5 @@
 #include "twips.h"
 
-#include <QFontInfo>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -27,12 +25,9 @@ TwipsScale::TwipsScale(double twipsPerPixel)
     : m_twipsPerPixel(twipsPerPixel > 0.0 ? twipsPerPixel : kTwipsPerPixelAt96Dpi)
 {}
 
-TwipsScale TwipsScale::forFont(const QFont &font)
+TwipsScale TwipsScale::forFontPixelSize(double pixelSize)
 {
-    // QFontInfo gives the size Qt really uses for the font in
-    // device-independent pixels, whether it was set in points or pixels.
-    const double pixels = QFontInfo(font).pixelSize();
-    const double growth = std::max(1.0, pixels / kDesignFontPixels);
+    const double growth = std::max(1.0, pixelSize / kDesignFontPixels);
     return TwipsScale(kTwipsPerPixelAt96Dpi / growth);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -18,8 +17,9 @@ public:
     static constexpr double kTwipsPerPixelAt96Dpi = 15.0;
 
     explicit TwipsScale(double twipsPerPixel = kTwipsPerPixelAt96Dpi);
-    // The scale for the given interface font (normally QApplication::font()).
-    static TwipsScale forFont(const QFont &font);
+    // The scale for an interface font of the given size in device-independent
+    // pixels (twipsScaleForFont in twips_font.h asks Qt for that size).
+    static TwipsScale forFontPixelSize(double pixelSize);
 
     double twipsPerPixel() const { return m_twipsPerPixel; }
 

@@ -10,7 +10,7 @@
 #include "recording_services.h"
 #include "settings_store.h"
 #include "shutdown_signals.h"
-#include "twips.h"
+#include "twips_font.h"
 
 #include <QAction>
 #include <QApplication>
@@ -336,7 +336,7 @@ void Form1Test::windowIsFixedWithMenuBarAndIcon()
     QVERIFY(!window.windowIcon().isNull());
 
     const QSize client =
-        velkor::TwipsScale::forFont(QApplication::font()).toPixels(QSize(4245, 4035));
+        velkor::twipsScaleForFont(QApplication::font()).toPixels(QSize(4245, 4035));
     QCOMPARE(window.centralWidget()->size(), client);
     QCOMPARE(window.size(), QSize(client.width(), client.height() + window.menuBar()->height()));
     QCOMPARE(window.minimumSize(), window.size());

@@ -4,7 +4,7 @@
 #include "form3.h"
 #include "recording_services.h"
 #include "settings_store.h"
-#include "twips.h"
+#include "twips_font.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -186,7 +186,7 @@ void Form3Test::opensAsAFixedToolWindowWithNothingPicked()
 
     // The designed size is the client area, at the main window's scale.
     const QSize client =
-        velkor::TwipsScale::forFont(QApplication::font()).toPixels(QSize(2235, 2370));
+        velkor::twipsScaleForFont(QApplication::font()).toPixels(QSize(2235, 2370));
     QCOMPARE(pad->size(), client);
     QCOMPARE(pad->minimumSize(), client);
     QCOMPARE(pad->maximumSize(), client);

@@ -1,4 +1,4 @@
-#include "twips.h"
+#include "twips_font.h"
 
 #include <QFont>
 #include <QTest>
@@ -112,7 +112,7 @@ void TestTwips::scalesWithTheInterfaceFont()
 {
     QFETCH(QFont, font);
     QFETCH(double, twipsPerPixel);
-    QCOMPARE(TwipsScale::forFont(font).twipsPerPixel(), twipsPerPixel);
+    QCOMPARE(velkor::twipsScaleForFont(font).twipsPerPixel(), twipsPerPixel);
 }
 
 void TestTwips::convertsPositions_data()
