@@ -1,9 +1,10 @@
 #include "locale_number.h"
 
+#include "rounding.h"
+
 #include <QChar>
 
 #include <algorithm>
-#include <climits>
 #include <string_view>
 
 namespace velkor {
@@ -430,23 +431,7 @@ std::optional<qint32> LocaleNumbers::toInt32HalfEven(QStringView text) const
     if (!value) {
         return std::nullopt;
     }
-    static const ExactDecimal half = *ExactDecimal::fromString("0.5");
-    static const ExactDecimal one = ExactDecimal::fromInteger(1);
-    ExactDecimal rounded = value->floor();
-    const ExactDecimal rest = *value - rounded;
-    if (rest > half) {
-        rounded = rounded + one;
-    } else if (rest == half) {
-        const std::string digits = rounded.toString();
-        if ((digits.back() - '0') % 2 != 0) {
-            rounded = rounded + one;
-        }
-    }
-    if (rounded < ExactDecimal::fromInteger(INT32_MIN) ||
-        rounded > ExactDecimal::fromInteger(INT32_MAX)) {
-        return std::nullopt;
-    }
-    return static_cast<qint32>(std::stol(rounded.toString()));
+    return roundHalfEvenToInt32(*value);
 }
 
 } // namespace velkor

@@ -1,9 +1,7 @@
 #include "settings_values.h"
 
 #include "locale_number.h"
-
-#include <limits>
-#include <string>
+#include "rounding.h"
 
 namespace velkor::settings_values {
 
@@ -52,29 +50,6 @@ std::optional<RoundingRule> decodeRounding(QStringView text)
     return std::nullopt;
 }
 
-namespace {
-
-// Round half to even; nothing when the result does not fit 32 bits.
-std::optional<qint32> toInt32HalfEven(const ExactDecimal &value)
-{
-    static const ExactDecimal half = *ExactDecimal::fromString("0.5");
-    static const ExactDecimal one = ExactDecimal::fromInteger(1);
-    ExactDecimal rounded = value.floor();
-    const ExactDecimal rest = value - rounded;
-    if (rest > half) {
-        rounded = rounded + one;
-    } else if (rest == half && (rounded.toString().back() - '0') % 2 != 0) {
-        rounded = rounded + one;
-    }
-    if (rounded < ExactDecimal::fromInteger(std::numeric_limits<qint32>::min()) ||
-        rounded > ExactDecimal::fromInteger(std::numeric_limits<qint32>::max())) {
-        return std::nullopt;
-    }
-    return static_cast<qint32>(std::stoll(rounded.toString()));
-}
-
-} // namespace
-
 qint32 decodePosition(QStringView text, const LocaleNumbers &numbers)
 {
     // Stored positions and the caller's defaults are plain decimal texts with
@@ -86,7 +61,7 @@ qint32 decodePosition(QStringView text, const LocaleNumbers &numbers)
     // Characters outside Latin-1 become '?', which the plain form refuses.
     if (const std::optional<ExactDecimal> plain =
             ExactDecimal::fromString(text.toLatin1().toStdString())) {
-        return toInt32HalfEven(*plain).value_or(0);
+        return roundHalfEvenToInt32(*plain).value_or(0);
     }
     return numbers.toInt32HalfEven(text).value_or(0);
 }

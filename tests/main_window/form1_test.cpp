@@ -8,6 +8,7 @@
 #include "help_viewer.h"
 #include "main_window_fixture.h"
 #include "recording_services.h"
+#include "rounding.h"
 #include "settings_store.h"
 #include "shutdown_signals.h"
 #include "twips_font.h"
@@ -29,8 +30,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cfenv>
-#include <cmath>
 #include <csignal>
 
 using velkor::Form1;
@@ -59,14 +58,14 @@ QString labelOf(const QWidget *widget)
     return {};
 }
 
-// Half to even, the way the stored texts are decoded.
-int roundHalfEven(double value)
+// screen / 2 - frame / 2 in twips, a half rounding to even as the stored
+// texts are decoded.
+int centredEdgeTwips(int screenTwips, int frameTwips)
 {
-    const int saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double rounded = std::nearbyint(value);
-    std::fesetround(saved);
-    return static_cast<int>(rounded);
+    const velkor::ExactDecimal half = velkor::ExactDecimal::fromInteger(5).dividedByPowerOfTen(1);
+    return velkor::roundHalfEvenToInt32(velkor::ExactDecimal::fromInteger(screenTwips) * half -
+                                        velkor::ExactDecimal::fromInteger(frameTwips) * half)
+        .value();
 }
 
 } // namespace
@@ -208,14 +207,14 @@ void Form1Test::calculate(const QString &amount, bool isPerCent, const QString &
     QTest::mouseClick(window.Command1, Qt::LeftButton);
 }
 
-// The first-run position: screen / 2 - outer frame / 2 in twips, a half
-// rounding to even, then 15 twips to the pixel.
+// The first-run position: the centred edges in twips, then 15 twips to the
+// pixel.
 QPoint Form1Test::centred()
 {
     const QSize screen = m_services.screenTwips;
     const QSize frame = form().frameGeometry().size() * 15;
-    const int left = roundHalfEven(screen.width() / 2.0 - frame.width() / 2.0);
-    const int top = roundHalfEven(screen.height() / 2.0 - frame.height() / 2.0);
+    const int left = centredEdgeTwips(screen.width(), frame.width());
+    const int top = centredEdgeTwips(screen.height(), frame.height());
     return QPoint(velkor::positionTwipsToPixels(left), velkor::positionTwipsToPixels(top));
 }
 
