@@ -16,7 +16,6 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,51 +29,12 @@
 #include <charconv>
 #include <iterator>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace velkor {
 
 namespace {
-
-enum class ControlKind { Button, TextField, Frame, Option, Label };
-
-// One control of the window as it is designed: geometry in twips, measured
-// from its container (the client area below the menu bar, or its frame).
-struct ControlLayout
-{
-    const char *name;
-    ControlKind kind;
-    const char *container; // nullptr: the client area
-    const char *caption;
-    QRect twips;
-    int tabIndex;
-};
-
-// Frames come before the controls they hold.
-constexpr ControlLayout kControls[] = {
-    {"Command1", ControlKind::Button, nullptr, "計算(&K)", {1320, 2640, 1575, 495}, 18},
-    {"Text5", ControlKind::TextField, nullptr, "", {1200, 3600, 2055, 270}, 17},
-    {"Text4", ControlKind::TextField, nullptr, "", {1200, 3240, 2055, 270}, 8},
-    {"Frame4", ControlKind::Frame, nullptr, "小数処理方法", {720, 1920, 2775, 615}, 16},
-    {"Option4", ControlKind::Option, "Frame4", "切り捨て", {1560, 240, 1095, 255}, 6},
-    {"Option3", ControlKind::Option, "Frame4", "四捨五入", {240, 240, 1095, 255}, 5},
-    {"Frame3", ControlKind::Frame, nullptr, "○％", {2160, 1200, 1335, 615}, 12},
-    {"Text3", ControlKind::TextField, "Frame3", "", {240, 240, 375, 270}, 4},
-    {"Label3", ControlKind::Label, "Frame3", "％引", {720, 240, 495, 255}, 14},
-    {"Frame2", ControlKind::Frame, nullptr, "○割", {720, 1200, 1335, 615}, 11},
-    {"Text2", ControlKind::TextField, "Frame2", "", {240, 240, 375, 270}, 3},
-    {"Label2", ControlKind::Label, "Frame2", "割引", {720, 240, 495, 255}, 13},
-    {"Frame1", ControlKind::Frame, nullptr, "変換方法", {720, 480, 2775, 615}, 10},
-    {"Option2", ControlKind::Option, "Frame1", "○％", {1680, 240, 735, 255}, 2},
-    {"Option1", ControlKind::Option, "Frame1", "○割", {360, 240, 855, 255}, 1},
-    {"Text1", ControlKind::TextField, nullptr, "", {1200, 120, 2055, 270}, 0},
-    {"Label1", ControlKind::Label, nullptr, "割引額", {480, 3600, 615, 255}, 7},
-    {"Label6", ControlKind::Label, nullptr, "割引後の金額", {0, 3240, 1095, 255}, 9},
-    {"Label4", ControlKind::Label, nullptr, "元の金額", {360, 120, 735, 255}, 15},
-};
-
-// The client area below the menu bar; the controls reach 3870 twips down.
-constexpr QSize kClientTwips{4245, 4035};
 
 const QColor kOlive{128, 128, 0};
 const QColor kBlue{0, 0, 255};
@@ -84,32 +44,18 @@ const QString kHelpFile = QStringLiteral("velkor.hlp");
 const QString kAboutPrompt = QStringLiteral("Velkor Version 1.7 by the Velkor developers");
 const QString kAboutTitle = QStringLiteral("Velkor");
 
-QWidget *createControl(const ControlLayout &layout, QWidget *container)
+// The widget for a control of the member's type, with its caption.
+template <typename Widget> Widget *createControl(const QString &caption, QWidget *container)
 {
-    const QString caption = QString::fromUtf8(layout.caption);
-    QWidget *widget = nullptr;
-    switch (layout.kind) {
-    case ControlKind::Button:
-        widget = new QPushButton(caption, container);
-        break;
-    case ControlKind::TextField:
-        widget = new QLineEdit(container);
-        break;
-    case ControlKind::Frame:
-        widget = new CaptionFrame(caption, container);
-        break;
-    case ControlKind::Option:
-        widget = new QRadioButton(caption, container);
-        break;
-    case ControlKind::Label: {
+    if constexpr (std::is_same_v<Widget, QGroupBox>) {
+        return new CaptionFrame(caption, container);
+    } else if constexpr (std::is_same_v<Widget, QLabel>) {
         auto *label = new QLabel(caption, container);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        widget = label;
-        break;
+        return label;
+    } else {
+        return new Widget(caption, container);
     }
-    }
-    widget->setObjectName(QString::fromLatin1(layout.name));
-    return widget;
 }
 
 // The text colour for the enabled looks only: a disabled field keeps the
@@ -215,42 +161,23 @@ void Form1::buildControls()
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(scale.toPixels(kClientTwips));
+    client->setFixedSize(scale.toPixels(kForm1ClientTwips));
     setCentralWidget(client);
 
-    QHash<QString, QWidget *> controls;
-    for (const ControlLayout &layout : kControls) {
-        QWidget *container =
-            layout.container ? controls.value(QString::fromLatin1(layout.container)) : client;
-        QWidget *widget = createControl(layout, container);
-        widget->setGeometry(scale.toPixels(layout.twips));
-        controls.insert(widget->objectName(), widget);
+    for (const Form1Control &row : controlTable()) {
+        QWidget *container = row.container ? this->*row.container : client;
+        Q_ASSERT_X(container, row.name, "its frame comes later in the table");
+        std::visit(
+            [&](auto member) {
+                using Widget =
+                    std::remove_pointer_t<std::remove_reference_t<decltype(this->*member)>>;
+                Widget *widget = createControl<Widget>(QString::fromUtf16(row.caption), container);
+                widget->setObjectName(QString::fromLatin1(row.name));
+                widget->setGeometry(scale.toPixels(row.twips));
+                this->*member = widget;
+            },
+            row.member);
     }
-
-    const auto control = [&controls](const char *name, auto *&member) {
-        member = qobject_cast<std::remove_reference_t<decltype(*member)> *>(
-            controls.value(QString::fromLatin1(name)));
-        Q_ASSERT(member);
-    };
-    control("Text1", Text1);
-    control("Frame1", Frame1);
-    control("Option1", Option1);
-    control("Option2", Option2);
-    control("Frame2", Frame2);
-    control("Text2", Text2);
-    control("Label2", Label2);
-    control("Frame3", Frame3);
-    control("Text3", Text3);
-    control("Label3", Label3);
-    control("Frame4", Frame4);
-    control("Option3", Option3);
-    control("Option4", Option4);
-    control("Command1", Command1);
-    control("Text4", Text4);
-    control("Text5", Text5);
-    control("Label4", Label4);
-    control("Label6", Label6);
-    control("Label1", Label1);
 
     // Each pair is one choice: arrow keys move within it, and Tab stops once.
     m_methodGroup = new QButtonGroup(this);
@@ -288,51 +215,45 @@ void Form1::buildControls()
 
 void Form1::buildMenus()
 {
-    const auto addItem = [this](QMenu *menu, const char *name, const char *caption,
-                                const QKeySequence &shortcut, void (Form1::*handler)()) {
-        QAction *action = menu->addAction(QString::fromUtf8(caption));
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(shortcut);
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-    const auto addMenu = [this](const char *name, const char *caption) {
-        QMenu *menu = menuBar()->addMenu(QString::fromUtf8(caption));
-        menu->setObjectName(QString::fromLatin1(name));
-        menu->menuAction()->setObjectName(QString::fromLatin1(name));
-        return menu;
-    };
-
     menuBar()->setObjectName(QStringLiteral("menuBar"));
-
-    sosa = addMenu("sosa", "操作(&S)");
-    keisan = addItem(sosa, "keisan", "計算(&K)", QKeySequence(Qt::CTRL | Qt::Key_K),
-                     &Form1::keisan_Click);
-    sujinyu = addItem(sosa, "sujinyu", "数字入力盤(&S)", QKeySequence(Qt::CTRL | Qt::Key_S),
-                      &Form1::sujinyu_Click);
-    haihun = sosa->addSeparator();
-    haihun->setObjectName(QStringLiteral("haihun"));
-    end = addItem(sosa, "end", "終了(&E)", QKeySequence(Qt::CTRL | Qt::Key_E), &Form1::end_Click);
-
-    helps = addMenu("helps", "ヘルプ(&H)");
-    help =
-        addItem(helps, "help", "トピックの検索(&H)", QKeySequence(Qt::Key_F1), &Form1::help_Click);
-    haihun2 = helps->addSeparator();
-    haihun2->setObjectName(QStringLiteral("haihun2"));
-    version =
-        addItem(helps, "version", "バージョン情報(&A)", QKeySequence(), &Form1::version_Click);
+    QMenu *menu = nullptr;
+    for (const Form1MenuEntry &entry : menuTable()) {
+        const QString name = QString::fromLatin1(entry.name);
+        const QString caption = QString::fromUtf16(entry.caption);
+        if (const auto *topMenu = std::get_if<QMenu * Form1::*>(&entry.member)) {
+            menu = menuBar()->addMenu(caption);
+            menu->setObjectName(name);
+            menu->menuAction()->setObjectName(name);
+            this->**topMenu = menu;
+            continue;
+        }
+        Q_ASSERT_X(menu, entry.name, "an item before any top menu");
+        QAction *action = caption == u"-" ? menu->addSeparator() : menu->addAction(caption);
+        action->setObjectName(name);
+        if (entry.shortcut.key() != Qt::Key_unknown) {
+            action->setShortcut(QKeySequence(entry.shortcut));
+        }
+        if (entry.handler) {
+            connect(action, &QAction::triggered, this, entry.handler);
+        }
+        this->*std::get<QAction * Form1::*>(entry.member) = action;
+    }
 }
 
 void Form1::buildTabOrder()
 {
-    std::vector<ControlLayout> byTabIndex(std::begin(kControls), std::end(kControls));
+    const std::span<const Form1Control> table = controlTable();
+    std::vector<const Form1Control *> byTabIndex;
+    for (const Form1Control &row : table) {
+        byTabIndex.push_back(&row);
+    }
     std::sort(
         byTabIndex.begin(), byTabIndex.end(),
-        [](const ControlLayout &a, const ControlLayout &b) { return a.tabIndex < b.tabIndex; });
+        [](const Form1Control *a, const Form1Control *b) { return a->tabIndex < b->tabIndex; });
     // Labels and frames take no focus; Qt skips disabled fields by itself.
     QWidget *previous = nullptr;
-    for (const ControlLayout &layout : byTabIndex) {
-        auto *widget = centralWidget()->findChild<QWidget *>(QString::fromLatin1(layout.name));
+    for (const Form1Control *row : byTabIndex) {
+        auto *widget = centralWidget()->findChild<QWidget *>(QString::fromLatin1(row->name));
         if (widget->focusPolicy() == Qt::NoFocus) {
             continue;
         }
@@ -359,12 +280,10 @@ bool Form1::isClaimedShortcut(const QKeyEvent &event) const
 {
     const QKeySequence pressed(
         QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())));
-    for (const QAction *action : {keisan, sujinyu, end, help}) {
-        if (action->shortcut() == pressed) {
-            return true;
-        }
-    }
-    return false;
+    const std::span<const Form1MenuEntry> menus = menuTable();
+    return std::any_of(menus.begin(), menus.end(), [&pressed](const Form1MenuEntry &entry) {
+        return entry.shortcut.key() != Qt::Key_unknown && QKeySequence(entry.shortcut) == pressed;
+    });
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

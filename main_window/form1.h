@@ -1,12 +1,14 @@
 #pragma once
 
 #include "discount.h"
+#include "form1_table.h"
 #include "locale_number.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
 #include <memory>
+#include <span>
 
 class QAction;
 class QButtonGroup;
@@ -48,6 +50,12 @@ public:
     // has been asked for.
     Form3 *pad() const;
     HelpViewer *helpViewer() const;
+
+    // The window as it is designed, the only place each control and menu
+    // entry is described: construction, the accessible names and the tests
+    // all read it.
+    static std::span<const Form1Control> controlTable();
+    static std::span<const Form1MenuEntry> menuTable();
 
     // Controls, named as the window defines them.
     QLineEdit *Text1 = nullptr;      // amount before discount

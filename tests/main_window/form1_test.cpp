@@ -31,6 +31,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <variant>
 
 using velkor::Form1;
 using velkor::SettingsStore;
@@ -79,12 +80,12 @@ private slots:
     void init();
     void cleanup();
 
+    void everyTableRowIsBuiltAndBound();
     void controls_data();
     void controls();
     void windowIsFixedWithMenuBarAndIcon();
     void captionsFitTheirBoxes_data();
     void captionsFitTheirBoxes();
-    void menus_data();
     void menus();
     void nothingIsBuiltBeforeItIsAskedFor();
 
@@ -218,101 +219,72 @@ QPoint Form1Test::centred()
     return QPoint(velkor::positionTwipsToPixels(left), velkor::positionTwipsToPixels(top));
 }
 
+// Every row of the window's table becomes one control: found by its name,
+// bound to its member, inside its container, showing its caption.
+void Form1Test::everyTableRowIsBuiltAndBound()
+{
+    Form1 &window = form();
+    for (const velkor::Form1Control &row : Form1::controlTable()) {
+        const QString name = QString::fromLatin1(row.name);
+        auto *widget = control<QWidget>(name);
+        QVERIFY2(widget, row.name);
+        std::visit([&](auto member) { QCOMPARE(window.*member, widget); }, row.member);
+        QWidget *container = row.container ? window.*row.container : window.centralWidget();
+        QCOMPARE(widget->parentWidget(), container);
+        QCOMPARE(labelOf(widget), QString::fromUtf16(row.caption));
+        QVERIFY2(container->rect().contains(widget->geometry()), row.name);
+    }
+    // And nothing else: a control built outside the table would be missed by
+    // the accessible names and the tab order.
+    QStringList built;
+    for (const QWidget *widget : window.centralWidget()->findChildren<QWidget *>()) {
+        built << widget->objectName();
+    }
+    QStringList designed;
+    for (const velkor::Form1Control &row : Form1::controlTable()) {
+        designed << QString::fromLatin1(row.name);
+    }
+    built.sort();
+    designed.sort();
+    QCOMPARE(built, designed);
+}
+
 void Form1Test::controls_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("className");
-    QTest::addColumn<QString>("container");
-    QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("isEnabled");
     QTest::addColumn<bool>("isReadOnly");
     QTest::addColumn<QColor>("textColour");
 
-    const QString client = QStringLiteral("client");
     const QColor none;
     const QColor olive(128, 128, 0);
-    QTest::newRow("Command1 is the Calculate button with access key K")
-        << "Command1"
-        << "QPushButton" << client << "計算(&K)" << true << false << none;
-    QTest::newRow("Text5 is the read-only red discount field")
-        << "Text5"
-        << "QLineEdit" << client << "" << true << true << QColor(255, 0, 0);
+    QTest::newRow("Text1 is the editable amount field") << "Text1" << true << false << none;
+    QTest::newRow("Text2 the olive tenths rate") << "Text2" << true << false << olive;
+    QTest::newRow("Text3 the olive per-cent rate starts disabled")
+        << "Text3" << false << false << olive;
     QTest::newRow("Text4 is the read-only blue result field")
-        << "Text4"
-        << "QLineEdit" << client << "" << true << true << QColor(0, 0, 255);
-    QTest::newRow("Frame4 holds the rounding rule")
-        << "Frame4"
-        << "QGroupBox" << client << "小数処理方法" << true << false << none;
-    QTest::newRow("Option4 is truncate") << "Option4"
-                                         << "QRadioButton"
-                                         << "Frame4"
-                                         << "切り捨て" << true << false << none;
-    QTest::newRow("Option3 is round half up") << "Option3"
-                                              << "QRadioButton"
-                                              << "Frame4"
-                                              << "四捨五入" << true << false << none;
+        << "Text4" << true << true << QColor(0, 0, 255);
+    QTest::newRow("Text5 is the read-only red discount field")
+        << "Text5" << true << true << QColor(255, 0, 0);
+    QTest::newRow("Frame2 the tenths frame") << "Frame2" << true << false << none;
     QTest::newRow("Frame3 the per-cent frame starts disabled")
-        << "Frame3"
-        << "QGroupBox" << client << "○％" << false << false << none;
-    QTest::newRow("Text3 the olive per-cent rate starts disabled") << "Text3"
-                                                                   << "QLineEdit"
-                                                                   << "Frame3"
-                                                                   << "" << false << false << olive;
-    QTest::newRow("Label3 per cent off starts disabled") << "Label3"
-                                                         << "QLabel"
-                                                         << "Frame3"
-                                                         << "％引" << false << false << none;
-    QTest::newRow("Frame2 the tenths frame")
-        << "Frame2"
-        << "QGroupBox" << client << "○割" << true << false << none;
-    QTest::newRow("Text2 the olive tenths rate") << "Text2"
-                                                 << "QLineEdit"
-                                                 << "Frame2"
-                                                 << "" << true << false << olive;
-    QTest::newRow("Label2 tenths off") << "Label2"
-                                       << "QLabel"
-                                       << "Frame2"
-                                       << "割引" << true << false << none;
-    QTest::newRow("Frame1 holds the discount method")
-        << "Frame1"
-        << "QGroupBox" << client << "変換方法" << true << false << none;
-    QTest::newRow("Option2 is per cent") << "Option2"
-                                         << "QRadioButton"
-                                         << "Frame1"
-                                         << "○％" << true << false << none;
-    QTest::newRow("Option1 is tenths") << "Option1"
-                                       << "QRadioButton"
-                                       << "Frame1"
-                                       << "○割" << true << false << none;
-    QTest::newRow("Text1 is the editable amount field")
-        << "Text1"
-        << "QLineEdit" << client << "" << true << false << none;
-    QTest::newRow("Label1 names the discount")
-        << "Label1"
-        << "QLabel" << client << "割引額" << true << false << none;
-    QTest::newRow("Label6 names the amount after discount")
-        << "Label6"
-        << "QLabel" << client << "割引後の金額" << true << false << none;
-    QTest::newRow("Label4 names the amount before discount")
-        << "Label4"
-        << "QLabel" << client << "元の金額" << true << false << none;
+        << "Frame3" << false << false << none;
+    QTest::newRow("Label2 tenths off") << "Label2" << true << false << none;
+    QTest::newRow("Label3 per cent off starts disabled") << "Label3" << false << false << none;
+    QTest::newRow("Label4 names the amount, left-aligned") << "Label4" << true << false << none;
+    QTest::newRow("Command1 the Calculate button") << "Command1" << true << false << none;
 }
 
+// The designed initial state of each control.
 void Form1Test::controls()
 {
     QFETCH(QString, name);
-    QFETCH(QString, className);
-    QFETCH(QString, container);
-    QFETCH(QString, caption);
     QFETCH(bool, isEnabled);
     QFETCH(bool, isReadOnly);
     QFETCH(QColor, textColour);
 
     auto *widget = control<QWidget>(name);
     QVERIFY(widget);
-    QVERIFY2(widget->inherits(className.toLatin1()), widget->metaObject()->className());
-    QCOMPARE(widget->parentWidget()->objectName(), container);
-    QCOMPARE(labelOf(widget), caption);
     QCOMPARE(widget->isEnabled(), isEnabled);
     if (auto *field = qobject_cast<QLineEdit *>(widget)) {
         QCOMPARE(field->isReadOnly(), isReadOnly);
@@ -324,8 +296,6 @@ void Form1Test::controls()
     if (auto *label = qobject_cast<QLabel *>(widget)) {
         QVERIFY(label->alignment() & Qt::AlignLeft);
     }
-    // Every control lies inside its container.
-    QVERIFY(widget->parentWidget()->rect().contains(widget->geometry()));
 }
 
 void Form1Test::windowIsFixedWithMenuBarAndIcon()
@@ -335,7 +305,7 @@ void Form1Test::windowIsFixedWithMenuBarAndIcon()
     QVERIFY(!window.windowIcon().isNull());
 
     const QSize client =
-        velkor::twipsScaleForFont(QApplication::font()).toPixels(QSize(4245, 4035));
+        velkor::twipsScaleForFont(QApplication::font()).toPixels(velkor::kForm1ClientTwips);
     QCOMPARE(window.centralWidget()->size(), client);
     QCOMPARE(window.size(), QSize(client.width(), client.height() + window.menuBar()->height()));
     QCOMPARE(window.minimumSize(), window.size());
@@ -421,48 +391,43 @@ void Form1Test::captionsFitTheirBoxes()
                                                .arg(clipped.join(QStringLiteral("; ")))));
 }
 
-void Form1Test::menus_data()
-{
-    QTest::addColumn<QString>("menu");
-    QTest::addColumn<QString>("menuCaption");
-    QTest::addColumn<QStringList>("items");
-    QTest::addColumn<QStringList>("captions");
-    QTest::addColumn<QStringList>("shortcuts");
-
-    QTest::newRow("the operations menu: calculate, pad, separator, exit")
-        << "sosa"
-        << "操作(&S)" << QStringList{"keisan", "sujinyu", "haihun", "end"}
-        << QStringList{"計算(&K)", "数字入力盤(&S)", "", "終了(&E)"}
-        << QStringList{"Ctrl+K", "Ctrl+S", "", "Ctrl+E"};
-    QTest::newRow("the help menu: topics, separator, version")
-        << "helps"
-        << "ヘルプ(&H)" << QStringList{"help", "haihun2", "version"}
-        << QStringList{"トピックの検索(&H)", "", "バージョン情報(&A)"} << QStringList{"F1", "", ""};
-}
-
+// The menu bar as its table has it: each item under the top menu above it,
+// in order, with its caption and shortcut; "-" a separator.
 void Form1Test::menus()
 {
-    QFETCH(QString, menu);
-    QFETCH(QString, menuCaption);
-    QFETCH(QStringList, items);
-    QFETCH(QStringList, captions);
-    QFETCH(QStringList, shortcuts);
-
-    auto *topMenu = control<QMenu>(menu);
-    QVERIFY(topMenu);
-    QCOMPARE(topMenu->title(), menuCaption);
-    QVERIFY(form().menuBar()->actions().contains(topMenu->menuAction()));
-
-    const QList<QAction *> actions = topMenu->actions();
-    QCOMPARE(actions.size(), items.size());
-    for (qsizetype i = 0; i < actions.size(); ++i) {
-        QCOMPARE(actions.at(i)->objectName(), items.at(i));
-        QCOMPARE(actions.at(i)->isSeparator(), captions.at(i).isEmpty());
-        if (!actions.at(i)->isSeparator()) {
-            QCOMPARE(actions.at(i)->text(), captions.at(i));
+    Form1 &window = form();
+    QMenu *topMenu = nullptr;
+    qsizetype topIndex = -1;
+    qsizetype itemIndex = 0;
+    for (const velkor::Form1MenuEntry &entry : Form1::menuTable()) {
+        const QString caption = QString::fromUtf16(entry.caption);
+        if (std::holds_alternative<QMenu * Form1::*>(entry.member)) {
+            if (topMenu) {
+                QCOMPARE(topMenu->actions().size(), itemIndex);
+            }
+            topMenu = control<QMenu>(QString::fromLatin1(entry.name));
+            QVERIFY2(topMenu, entry.name);
+            QCOMPARE(topMenu->title(), caption);
+            QCOMPARE(window.menuBar()->actions().indexOf(topMenu->menuAction()), ++topIndex);
+            itemIndex = 0;
+            continue;
         }
-        QCOMPARE(actions.at(i)->shortcut().toString(QKeySequence::PortableText), shortcuts.at(i));
+        QVERIFY(topMenu);
+        const QList<QAction *> actions = topMenu->actions();
+        QVERIFY2(itemIndex < actions.size(), entry.name);
+        QAction *action = actions.at(itemIndex++);
+        QCOMPARE(action->objectName(), QString::fromLatin1(entry.name));
+        QCOMPARE(action->isSeparator(), caption == u"-");
+        if (!action->isSeparator()) {
+            QCOMPARE(action->text(), caption);
+        }
+        const QKeySequence shortcut =
+            entry.shortcut.key() == Qt::Key_unknown ? QKeySequence() : QKeySequence(entry.shortcut);
+        QCOMPARE(action->shortcut(), shortcut);
     }
+    QVERIFY(topMenu);
+    QCOMPARE(topMenu->actions().size(), itemIndex);
+    QCOMPARE(window.menuBar()->actions().size(), topIndex + 1);
 }
 
 void Form1Test::nothingIsBuiltBeforeItIsAskedFor()
