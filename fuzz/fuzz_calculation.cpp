@@ -18,11 +18,6 @@ using velkor::fuzz::describe;
 
 namespace {
 
-// The oracle divides digit by digit, which takes seconds once a rate runs to
-// thousands of digits; such rates are still calculated and checked for
-// everything but the oracle's figures.
-constexpr int kOracleRateDigits = 200;
-
 std::string describeCase(const ExactDecimal &amount, DiscountMethod method,
                          const ExactDecimal &rate, RoundingRule rounding)
 {
@@ -69,24 +64,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     const std::optional<Discount> result = computeDiscount(*amount, method, *rate, rounding);
 
-    if (rate->integerDigitCount() + rate->fractionDigitCount() <= kOracleRateDigits) {
-        const std::optional<test::OracleDiscount> expected =
-            test::oracleDiscount(amount->toString(), method, rate->toString(), rounding);
-        check(result.has_value() == expected.has_value(), numbers,
-              "the calculation refuses exactly the amounts the oracle refuses", [&] {
-                  return describeCase(*amount, method, *rate, rounding) +
-                         (result ? " is calculated" : " is refused");
+    const std::optional<test::OracleDiscount> expected =
+        test::oracleDiscount(amount->toString(), method, rate->toString(), rounding);
+    check(result.has_value() == expected.has_value(), numbers,
+          "the calculation refuses exactly the amounts the oracle refuses", [&] {
+              return describeCase(*amount, method, *rate, rounding) +
+                     (result ? " is calculated" : " is refused");
+          });
+    if (result) {
+        check(result->afterDiscount.toString() == expected->afterDiscount &&
+                  result->discount.toString() == expected->discount,
+              numbers, "the figures are the exact ones", [&] {
+                  return describeCase(*amount, method, *rate, rounding) + " gives " +
+                         describe(result->afterDiscount) + " and " + describe(result->discount) +
+                         ", exactly " + expected->afterDiscount + " and " + expected->discount;
               });
-        if (result) {
-            check(result->afterDiscount.toString() == expected->afterDiscount &&
-                      result->discount.toString() == expected->discount,
-                  numbers, "the figures are the exact ones", [&] {
-                      return describeCase(*amount, method, *rate, rounding) + " gives " +
-                             describe(result->afterDiscount) + " and " +
-                             describe(result->discount) + ", exactly " + expected->afterDiscount +
-                             " and " + expected->discount;
-                  });
-        }
     }
     if (!result) {
         return 0;

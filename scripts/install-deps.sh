@@ -10,6 +10,8 @@ packages=(
     fonts-noto-cjk
     # tests: a real X server, a window manager, screenshots, X tools
     xvfb xauth openbox xdotool xclip x11-utils imagemagick python3
+    # the exact rationals the calculation tests and the fuzz target compare against
+    libgmp-dev
     # accessibility tests: a session bus, the AT-SPI registry and its Python client
     dbus at-spi2-core gir1.2-atspi-2.0 python3-pyatspi
     # fuzzing (libFuzzer) and formatting

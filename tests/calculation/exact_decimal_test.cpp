@@ -52,7 +52,7 @@ private slots:
     void compares();
     void countsDigits_data();
     void countsDigits();
-    void agreesWithDigitArithmeticOnRandomOperands();
+    void agreesWithRationalArithmeticOnRandomOperands();
 };
 
 void ExactDecimalTest::parsesCanonicalText_data()
@@ -472,10 +472,9 @@ void ExactDecimalTest::countsDigits()
 
 // Random operands of up to 40 digits on each side of the point, so that
 // carries, borrows and the alignment of scales cross many limb boundaries,
-// checked against the oracle's digit-by-digit arithmetic.
-void ExactDecimalTest::agreesWithDigitArithmeticOnRandomOperands()
+// checked against GMP's rationals.
+void ExactDecimalTest::agreesWithRationalArithmeticOnRandomOperands()
 {
-    namespace digits = velkor::test::oracle_detail;
     std::mt19937 generator(20240611);
     const auto randomText = [&generator] {
         std::uniform_int_distribution<int> length(0, 40);
@@ -505,31 +504,17 @@ void ExactDecimalTest::agreesWithDigitArithmeticOnRandomOperands()
     for (int round = 0; round < 5000; ++round) {
         const std::string a = randomText();
         const std::string b = randomText();
-        const digits::Fraction x = digits::parse(a);
-        const digits::Fraction y = digits::parse(b);
-        const std::size_t scale = std::max(x.fractionDigits, y.fractionDigits);
-        const digits::Signed alignedX = digits::makeSigned(
-            x.numerator.negative,
-            digits::timesPowerOfTen(x.numerator.magnitude, scale - x.fractionDigits));
-        const digits::Signed alignedY = digits::makeSigned(
-            y.numerator.negative,
-            digits::timesPowerOfTen(y.numerator.magnitude, scale - y.fractionDigits));
-        const digits::Signed difference = digits::add(alignedX, digits::negated(alignedY));
-        const digits::Digits one = digits::timesPowerOfTen(digits::Digits{1}, x.fractionDigits);
+        const mpq_class x = velkor::test::rationalFromText(a);
+        const mpq_class y = velkor::test::rationalFromText(b);
 
         const ExactDecimal p = parsed(QString::fromStdString(a));
         const ExactDecimal q = parsed(QString::fromStdString(b));
         const QByteArray operands = QByteArray::fromStdString(a + " and " + b);
-        QVERIFY2((p + q).toString() == digits::print(digits::add(alignedX, alignedY), scale),
-                 operands);
-        QVERIFY2((p - q).toString() == digits::print(difference, scale), operands);
-        QVERIFY2((p * q).toString() == digits::print(digits::multiply(x.numerator, y.numerator),
-                                                     x.fractionDigits + y.fractionDigits),
-                 operands);
-        QVERIFY2(p.floor().toString() == digits::print(digits::floorDivide(x.numerator, one), 0),
-                 operands);
-        const int order = difference.magnitude.empty() ? 0 : difference.negative ? -1 : 1;
-        QVERIFY2((p <=> q) == (order <=> 0), operands);
+        QVERIFY2((p + q).toString() == velkor::test::decimalText(x + y), operands);
+        QVERIFY2((p - q).toString() == velkor::test::decimalText(x - y), operands);
+        QVERIFY2((p * q).toString() == velkor::test::decimalText(x * y), operands);
+        QVERIFY2(p.floor().toString() == velkor::test::floorOf(x).get_str(), operands);
+        QVERIFY2((p <=> q) == (cmp(x, y) <=> 0), operands);
     }
 }
 
