@@ -335,7 +335,9 @@ void Form1::Command1_Click()
     }
     // Only the selected method's rate field is read, whatever the other holds.
     const std::optional<ExactDecimal> rate = m_numbers.read(rateField->text(), NumberRole::Rate);
-    if (!rate) {
+    // The change rules keep a rate under its limit but cannot tell a minus
+    // sign pasted in front of it; a negative rate would raise the price.
+    if (!rate || rate->isNegative()) {
         m_services.beep();
         return;
     }
@@ -348,17 +350,30 @@ void Form1::Command1_Click()
         return;
     }
 
-    Text4->setText(LocaleNumbers::plain(result->afterDiscount));
-    Text5->setText(LocaleNumbers::plain(result->discount));
-
-    // Currency format, amount first. The amount is read back from its own
-    // text; the two results hold exactly the values just written.
-    if (const std::optional<ExactDecimal> shown =
-            m_numbers.read(Text1->text(), NumberRole::Amount)) {
-        Text1->setText(m_numbers.currency(*shown));
+    // Every text is made before any is written: a line edit silently cuts a
+    // text longer than its maxLength, and a figure cut short is a wrong one.
+    // Should any of them not fit whole, nothing is written at all.
+    const QString afterDiscountPlain = LocaleNumbers::plain(result->afterDiscount);
+    const QString discountPlain = LocaleNumbers::plain(result->discount);
+    const QString amountShown = m_numbers.currency(*amount);
+    const QString afterDiscountShown = m_numbers.currency(result->afterDiscount);
+    const QString discountShown = m_numbers.currency(result->discount);
+    const auto fits = [](const QLineEdit *field, const QString &text) {
+        return text.size() <= field->maxLength();
+    };
+    if (!fits(Text4, afterDiscountPlain) || !fits(Text5, discountPlain) ||
+        !fits(Text1, amountShown) || !fits(Text4, afterDiscountShown) ||
+        !fits(Text5, discountShown)) {
+        m_services.beep();
+        return;
     }
-    Text4->setText(m_numbers.currency(result->afterDiscount));
-    Text5->setText(m_numbers.currency(result->discount));
+
+    Text4->setText(afterDiscountPlain);
+    Text5->setText(discountPlain);
+    // Currency format, amount first; the amount shown is the one just read.
+    Text1->setText(amountShown);
+    Text4->setText(afterDiscountShown);
+    Text5->setText(discountShown);
 }
 
 void Form1::applyMethodStates(DiscountMethod method)
@@ -431,21 +446,23 @@ void Form1::restorePosition()
 {
     const EdgeTexts centred = centredEdgeTexts();
 
-    // Nothing stored yet: centred now with the size known before the window
-    // has a frame, and again once it has one.
+    // An edge with nothing stored yet is centred now with the size known
+    // before the window has a frame, and again once it has one.
     const QString absent(QChar(0xffff));
-    const bool isFirstRun =
-        m_store.read(QString::fromUtf16(settings_values::kTopKey), absent) == absent &&
+    const bool isTopAbsent =
+        m_store.read(QString::fromUtf16(settings_values::kTopKey), absent) == absent;
+    const bool isLeftAbsent =
         m_store.read(QString::fromUtf16(settings_values::kLeftKey), absent) == absent;
 
     const QPoint restored(positionTwipsToPixels(m_store.left(centred.left, m_numbers)),
                           positionTwipsToPixels(m_store.top(centred.top, m_numbers)));
     // A position the user can still reach, even in part, is kept exactly; one
     // that meets no screen (a monitor since removed) is replaced by centring.
-    if (isFirstRun || !meetsAnyScreen(QRect(restored, frameGeometry().size()))) {
-        m_isCentringPending = true;
+    if (!meetsAnyScreen(QRect(restored, frameGeometry().size()))) {
+        m_pendingCentring = {true, true};
         move(centredPosition());
     } else {
+        m_pendingCentring = {isTopAbsent, isLeftAbsent};
         move(restored);
     }
 }
@@ -466,9 +483,14 @@ void Form1::moveEvent(QMoveEvent *event)
 // around the window, which it reports with the first move after showing.
 void Form1::recentreOnceFramed()
 {
-    if (m_isCentringPending && isVisible() && frameGeometry().size() != size()) {
-        m_isCentringPending = false;
-        move(centredPosition());
+    if ((m_pendingCentring.top || m_pendingCentring.left) && isVisible() &&
+        frameGeometry().size() != size()) {
+        const QPoint centred = centredPosition();
+        const QPoint now = pos();
+        const QPoint target(m_pendingCentring.left ? centred.x() : now.x(),
+                            m_pendingCentring.top ? centred.y() : now.y());
+        m_pendingCentring = {};
+        move(target);
     }
 }
 
@@ -487,7 +509,7 @@ void Form1::closeEvent(QCloseEvent *event)
 {
     // The position first: nothing that follows may lose it.
     savePosition();
-    m_isCentringPending = false;
+    m_pendingCentring = {};
     if (m_pad) {
         m_pad->close();
     }

@@ -135,9 +135,15 @@ private:
     EntryRules *m_entryRules = nullptr;
     QPointer<Form3> m_pad;
     std::unique_ptr<HelpViewer> m_helpViewer; // stands for the common dialog's help call
-    // The first-run position is worked out before the window has a frame; it
-    // is worked out again once the window manager has framed the window.
-    bool m_isCentringPending = false;
+    // A centred edge (nothing stored for it) is worked out before the window
+    // has a frame; it is worked out again once the window manager has framed
+    // the window.
+    struct PendingCentring
+    {
+        bool top = false;
+        bool left = false;
+    };
+    PendingCentring m_pendingCentring;
 };
 
 } // namespace velkor

@@ -653,21 +653,33 @@ void Form1Test::badInputBeepsAndKeepsTheResults_data()
     QTest::addColumn<bool>("isPerCent");
     QTest::addColumn<QString>("tenths");
     QTest::addColumn<QString>("perCent");
+    QTest::addColumn<int>("maxLength"); // of every field; 32767 is the line edit's own
 
+    const int whole = 32767;
     QTest::newRow("an empty amount") << "" << false << "3"
-                                     << "15";
+                                     << "15" << whole;
     QTest::newRow("an amount that is no number, as a paste can leave") << "12abc" << false << "3"
-                                                                       << "15";
+                                                                       << "15" << whole;
     QTest::newRow("an empty tenths rate while per cent holds a valid rate") << "995" << false << ""
-                                                                            << "15";
+                                                                            << "15" << whole;
     QTest::newRow("an empty per-cent rate while tenths holds a valid rate") << "995" << true << "3"
-                                                                            << "";
+                                                                            << "" << whole;
     QTest::newRow("a lone decimal point as the rate") << "995" << false << "."
-                                                      << "";
+                                                      << "" << whole;
     QTest::newRow("an amount of sixteen whole digits") << "1234567890123456" << false << "3"
-                                                       << "";
+                                                       << "" << whole;
     QTest::newRow("an amount of sixteen fractional digits") << "0.1234567890123456" << false << "3"
-                                                            << "";
+                                                            << "" << whole;
+    QTest::newRow("a pasted negative tenths rate would raise the price") << "995" << false << "-5"
+                                                                         << "" << whole;
+    QTest::newRow("a pasted negative per-cent rate with the minus sign U+2212")
+        << "995" << true << ""
+        << "−5" << whole;
+    QTest::newRow("a minus sign before 32 000 nines as the rate")
+        << "995" << false << "−" + QString(32000, u'9') << "" << whole;
+    QTest::newRow("an amount whose currency form would not fit its field whole")
+        << "1234567890123" << false << "3"
+        << "" << 16;
 }
 
 void Form1Test::badInputBeepsAndKeepsTheResults()
@@ -676,10 +688,15 @@ void Form1Test::badInputBeepsAndKeepsTheResults()
     QFETCH(bool, isPerCent);
     QFETCH(QString, tenths);
     QFETCH(QString, perCent);
+    QFETCH(int, maxLength);
 
     Form1 &window = shownForm();
     if (isPerCent) {
         QTest::mouseClick(window.Option2, Qt::LeftButton);
+    }
+    for (QLineEdit *field :
+         {window.Text1, window.Text2, window.Text3, window.Text4, window.Text5}) {
+        field->setMaxLength(maxLength);
     }
     window.Text1->setText(amount); // as a paste would, past the key filter
     window.Text2->setText(tenths);
@@ -690,6 +707,8 @@ void Form1Test::badInputBeepsAndKeepsTheResults()
     QTest::mouseClick(window.Command1, Qt::LeftButton);
     QCOMPARE(m_services.beeps, 1);
     QCOMPARE(window.Text1->text(), amount);
+    QCOMPARE(window.Text2->text(), tenths);
+    QCOMPARE(window.Text3->text(), perCent);
     QCOMPARE(window.Text4->text(), QStringLiteral("earlier result"));
     QCOMPARE(window.Text5->text(), QStringLiteral("earlier discount"));
 }

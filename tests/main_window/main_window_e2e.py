@@ -6,6 +6,7 @@ import configparser
 import os
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -172,11 +173,36 @@ class CalculationTest(MainWindowTestCase):
 
 class StartUpAndClosingTest(MainWindowTestCase):
 
-    def test_first_run_centres_the_outer_frame(self):
-        app = self.launch_main()
-        x, y, w, h = app.wait_frame_settled()
-        self.assertLessEqual(abs((x + w / 2) - 1920 / 2), 1)
-        self.assertLessEqual(abs((y + h / 2) - 1080 / 2), 1)
+    def test_an_edge_with_nothing_stored_centres_the_outer_frame(self):
+        # (stored Tp, stored Lf, frame position in pixels); None: not stored
+        # or centred on the 1920 x 1080 screen.
+        rows = [
+            ("nothing stored: the whole frame is centred", None, None, (None, None)),
+            ("only Tp stored: the left edge centres the frame", "1500", None, (None, 100)),
+            ("only Lf stored: the top edge centres the frame", None, "3000", (200, None)),
+        ]
+        for name, top, left, position in rows:
+            with self.subTest(name):
+                config_home = tempfile.mkdtemp(prefix="velkor-e2e-")
+                app = MainWindow(self.x, config_home=config_home)
+                self.addCleanup(app.cleanup)
+                entries = [("Tp", top), ("Lf", left)]
+                stored = "".join("%s=%s\n" % (k, v) for k, v in entries if v is not None)
+                if stored:
+                    os.makedirs(os.path.dirname(app.settings_file))
+                    with open(app.settings_file, "w", encoding="utf-8") as f:
+                        f.write("[Setting]\n" + stored)
+                app.start()
+                x, y, w, h = app.wait_frame_settled()
+                if position[0] is None:
+                    self.assertLessEqual(abs((x + w / 2) - 1920 / 2), 1)
+                else:
+                    self.assertEqual(x, position[0])
+                if position[1] is None:
+                    self.assertLessEqual(abs((y + h / 2) - 1080 / 2), 1)
+                else:
+                    self.assertEqual(y, position[1])
+                app.stop()
 
     def test_method_and_position_survive_restarts_without_creep(self):
         app = self.launch_main()
