@@ -446,23 +446,31 @@ void Form1::restorePosition()
 {
     const EdgeTexts centred = centredEdgeTexts();
 
-    // An edge with nothing stored yet is centred now with the size known
-    // before the window has a frame, and again once it has one.
+    // Neither edge has a text yet: the whole window is centred.
     const QString absent(QChar(0xffff));
-    const bool isTopAbsent =
-        m_store.read(QString::fromUtf16(settings_values::kTopKey), absent) == absent;
-    const bool isLeftAbsent =
+    const bool isFirstRun =
+        m_store.read(QString::fromUtf16(settings_values::kTopKey), absent) == absent &&
         m_store.read(QString::fromUtf16(settings_values::kLeftKey), absent) == absent;
+    // Otherwise an edge with no entry at all takes its centred default; one
+    // stored but unreadable is an edge at 0, whatever the default.
+    using Edge = qint32 (SettingsStore::*)(const QString &, const LocaleNumbers &) const;
+    const auto followsDefault = [this](Edge edge) {
+        return (m_store.*edge)(QStringLiteral("1"), m_numbers) !=
+               (m_store.*edge)(QStringLiteral("2"), m_numbers);
+    };
 
     const QPoint restored(positionTwipsToPixels(m_store.left(centred.left, m_numbers)),
                           positionTwipsToPixels(m_store.top(centred.top, m_numbers)));
     // A position the user can still reach, even in part, is kept exactly; one
     // that meets no screen (a monitor since removed) is replaced by centring.
-    if (!meetsAnyScreen(QRect(restored, frameGeometry().size()))) {
+    // A centred edge is worked out here with the size known before the window
+    // has a frame, and again once it has one.
+    if (isFirstRun || !meetsAnyScreen(QRect(restored, frameGeometry().size()))) {
         m_pendingCentring = {true, true};
         move(centredPosition());
     } else {
-        m_pendingCentring = {isTopAbsent, isLeftAbsent};
+        m_pendingCentring = {followsDefault(&SettingsStore::top),
+                             followsDefault(&SettingsStore::left)};
         move(restored);
     }
 }

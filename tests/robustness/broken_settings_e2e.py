@@ -268,8 +268,6 @@ class BrokenSettingsTest(E2ETestCase):
                 self.assertEqual(status, 0, "exit status %r, stderr:\n%s" % (status, stderr))
                 self.assertIsNone(sanitizer_report(stderr), stderr)
                 x, y = geometry[0], geometry[1]
-                # Where only one edge is stored, the other is centred with the
-                # size the window had before the window manager framed it.
                 if case.left == CENTRED:
                     self.assertLessEqual(abs(x - baseline[0]), SLACK, "not centred across")
                 else:

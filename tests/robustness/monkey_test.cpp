@@ -454,7 +454,8 @@ void MonkeyTest::Run::expectCalculation(const std::function<void()> &trigger, co
     const std::optional<ExactDecimal> rate =
         numbers.read((isTenths ? form.Text2 : form.Text3)->text(), NumberRole::Rate);
     std::optional<velkor::test::OracleDiscount> expected;
-    if (amount && rate) {
+    // A rate below zero is no discount and beeps like a non-number.
+    if (amount && rate && !rate->isNegative()) {
         expected = velkor::test::oracleDiscount(
             amount->toString(), isTenths ? DiscountMethod::Tenths : DiscountMethod::PerCent,
             rate->toString(), rounding);
