@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <variant>
 #include <vector>
 
 namespace velkor {
@@ -22,75 +23,6 @@ namespace {
 
 const QString kAmountEntry = QStringLiteral("金額の入力");
 const QString kRateEntry = QStringLiteral("割引率の入力");
-
-// The client area the controls below were laid out in.
-constexpr QSize kClientTwips{2235, 2370};
-
-enum class ControlKind { Selector, Calculate, Backspace, Clear, Digit, DecimalPoint };
-
-struct PadControl
-{
-    ControlKind kind;
-    int index; // digit keys only: the index within Command7
-    const char16_t *caption;
-    QRect twips;
-    int tabIndex;
-    // What a screen reader says: the captions "←" and "AC" say nothing read
-    // aloud, and "計算(&K)" would be read with its access key.
-    const char16_t *accessibleName;
-    const char16_t *accessibleDescription;
-};
-
-// The pad's controls: a calculator block with 7 8 9 on top, "AC" and "←" on
-// the right, 0 and "." under 2 and 3, and the wide Calculate key at the
-// bottom.
-const PadControl kControls[] = {
-    {ControlKind::Selector,
-     -1,
-     u"",
-     {360, 120, 1455, 300},
-     14,
-     u"入力先",
-     u"数字を入れる欄を選びます：金額の入力か割引率の入力"},
-    {ControlKind::DecimalPoint,
-     -1,
-     u".",
-     {1200, 1560, 375, 375},
-     13,
-     u"小数点",
-     u"割引率に小数点を入れます"},
-    {ControlKind::Digit, 9, u"0", {840, 1560, 375, 375}, 12, u"0", u"数字の0を入れます"},
-    {ControlKind::Digit, 8, u"9", {1200, 480, 375, 375}, 11, u"9", u"数字の9を入れます"},
-    {ControlKind::Digit, 7, u"8", {840, 480, 375, 375}, 10, u"8", u"数字の8を入れます"},
-    {ControlKind::Digit, 6, u"7", {480, 480, 375, 375}, 9, u"7", u"数字の7を入れます"},
-    {ControlKind::Digit, 5, u"6", {1200, 840, 375, 375}, 8, u"6", u"数字の6を入れます"},
-    {ControlKind::Digit, 4, u"5", {840, 840, 375, 375}, 7, u"5", u"数字の5を入れます"},
-    {ControlKind::Digit, 3, u"4", {480, 840, 375, 375}, 6, u"4", u"数字の4を入れます"},
-    {ControlKind::Digit, 2, u"3", {1200, 1200, 375, 375}, 5, u"3", u"数字の3を入れます"},
-    {ControlKind::Digit, 1, u"2", {840, 1200, 375, 375}, 4, u"2", u"数字の2を入れます"},
-    {ControlKind::Digit, 0, u"1", {480, 1200, 375, 375}, 3, u"1", u"数字の1を入れます"},
-    {ControlKind::Clear,
-     -1,
-     u"AC",
-     {1680, 840, 375, 375},
-     2,
-     u"全部消す",
-     u"選んだ欄の中身を全部消します"},
-    {ControlKind::Backspace,
-     -1,
-     u"←",
-     {1680, 1200, 375, 375},
-     1,
-     u"一文字消す",
-     u"選んだ欄の最後の一文字を消します"},
-    {ControlKind::Calculate,
-     -1,
-     u"計算(&K)",
-     {480, 1920, 1335, 375},
-     0,
-     u"計算",
-     u"割引後の金額と割引額を計算します"},
-};
 
 // The digit each key enters, kept apart from the button captions: some
 // desktops rewrite captions to add access keys ("&1"), and that must never
@@ -138,66 +70,16 @@ Form3::Form3(const PadHost &host, SettingsStore &store, Services &services, QWid
 
     // One conversion for the whole layout, the same as the main window's.
     const TwipsScale scale = twipsScaleForFont(QApplication::font());
-    setFixedSize(scale.toPixels(kClientTwips));
+    setFixedSize(scale.toPixels(kForm3ClientTwips));
 
     std::vector<std::pair<int, QWidget *>> tabOrder;
-    for (const PadControl &entry : kControls) {
-        QWidget *control = nullptr;
-        if (entry.kind == ControlKind::Selector) {
-            Combo1 = new QComboBox(this);
-            Combo1->setObjectName(QStringLiteral("Combo1"));
-            Combo1->setEditable(false);
-            Combo1->addItems({kAmountEntry, kRateEntry});
-            // addItems picks the first item; the pad opens with nothing picked.
-            Combo1->setCurrentIndex(-1);
-            control = Combo1;
-        } else {
-            auto *button = new QPushButton(QString::fromUtf16(entry.caption), this);
-            button->setAutoDefault(false);
-            switch (entry.kind) {
-            case ControlKind::Calculate:
-                Command2 = button;
-                button->setObjectName(QStringLiteral("Command2"));
-                connect(button, &QPushButton::clicked, this, &Form3::Command2_Click);
-                break;
-            case ControlKind::Backspace:
-                Command5 = button;
-                button->setObjectName(QStringLiteral("Command5"));
-                connect(button, &QPushButton::clicked, this, &Form3::Command5_Click);
-                break;
-            case ControlKind::Clear:
-                Command6 = button;
-                button->setObjectName(QStringLiteral("Command6"));
-                connect(button, &QPushButton::clicked, this, &Form3::Command6_Click);
-                break;
-            case ControlKind::DecimalPoint:
-                Command8 = button;
-                button->setObjectName(QStringLiteral("Command8"));
-                button->hide();
-                connect(button, &QPushButton::clicked, this, &Form3::Command8_Click);
-                break;
-            case ControlKind::Digit: {
-                const int index = entry.index;
-                Command7[static_cast<size_t>(index)] = button;
-                button->setObjectName(QStringLiteral("Command7_%1").arg(index));
-                // Moves over a digit key run the decimal point rule as well;
-                // a button sees moves without a pressed mouse button only
-                // when it tracks the mouse.
-                button->setMouseTracking(true);
-                button->installEventFilter(this);
-                connect(button, &QPushButton::clicked, this,
-                        [this, index] { Command7_Click(index); });
-                break;
-            }
-            case ControlKind::Selector:
-                break;
-            }
-            control = button;
-        }
-        control->setGeometry(scale.toPixels(entry.twips));
-        control->setAccessibleName(QString::fromUtf16(entry.accessibleName));
-        control->setAccessibleDescription(QString::fromUtf16(entry.accessibleDescription));
-        tabOrder.emplace_back(entry.tabIndex, control);
+    for (const Form3Control &row : controlTable()) {
+        QWidget *control = std::visit([&](auto member) { return bind(member, row); }, row.member);
+        control->setObjectName(QString::fromLatin1(row.name));
+        control->setGeometry(scale.toPixels(row.twips));
+        control->setAccessibleName(QString::fromUtf16(row.accessibleName));
+        control->setAccessibleDescription(QString::fromUtf16(row.accessibleDescription));
+        tabOrder.emplace_back(row.tabIndex, control);
     }
 
     std::sort(tabOrder.begin(), tabOrder.end(),
@@ -210,8 +92,43 @@ Form3::Form3(const PadHost &host, SettingsStore &store, Services &services, QWid
     // default flag also gives it the default button's look.
     Command2->setDefault(true);
     Command2->setFocus();
+    Command8->hide();
+}
 
-    connect(Combo1, &QComboBox::currentIndexChanged, this, &Form3::Combo1_Change);
+QWidget *Form3::bind(QComboBox *Form3::*member, const Form3Control &row)
+{
+    auto *selector = new QComboBox(this);
+    selector->setEditable(false);
+    selector->addItems({kAmountEntry, kRateEntry});
+    // addItems picks the first item; the pad opens with nothing picked.
+    selector->setCurrentIndex(-1);
+    connect(selector, &QComboBox::currentIndexChanged, this, row.handler);
+    this->*member = selector;
+    return selector;
+}
+
+QWidget *Form3::bind(QPushButton *Form3::*member, const Form3Control &row)
+{
+    auto *key = new QPushButton(QString::fromUtf16(row.caption), this);
+    key->setAutoDefault(false);
+    connect(key, &QPushButton::clicked, this, row.handler);
+    this->*member = key;
+    return key;
+}
+
+QWidget *Form3::bind(DigitKey digit, const Form3Control &row)
+{
+    auto *key = new QPushButton(QString::fromUtf16(row.caption), this);
+    key->setAutoDefault(false);
+    // Moves over a digit key run the decimal point rule as well; a button
+    // sees moves without a pressed mouse button only when it tracks the
+    // mouse.
+    key->setMouseTracking(true);
+    key->installEventFilter(this);
+    connect(key, &QPushButton::clicked, this,
+            [this, index = digit.index] { Command7_Click(index); });
+    Command7.at(static_cast<size_t>(digit.index)) = key;
+    return key;
 }
 
 Form3::~Form3() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "form3_table.h"
 #include "pad_host.h"
 
 #include <QPoint>
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 class QComboBox;
 class QLineEdit;
@@ -43,6 +45,9 @@ public:
     // when there is no main window to sit beside.
     std::optional<QPoint> placementFor(const QWidget *mainWindow) const;
 
+    // The pad as it is designed, the only place each control is described.
+    static std::span<const Form3Control> controlTable();
+
     QComboBox *Combo1 = nullptr;              // target selector: amount or discount rate
     QPushButton *Command2 = nullptr;          // 計算: runs the main window's calculation
     QPushButton *Command5 = nullptr;          // ←: drops the target's last character
@@ -67,6 +72,10 @@ private:
     void Command7_MouseMove(int index);
 
     void updateDecimalPointKey();
+    QWidget *bind(QComboBox *Form3::*member, const Form3Control &row);
+    QWidget *bind(QPushButton *Form3::*member, const Form3Control &row);
+    QWidget *bind(DigitKey key, const Form3Control &row);
+
     QLineEdit *targetField() const;
     QLineEdit *storedRateField() const;
     void settlePlacement();

@@ -139,14 +139,9 @@ void AccessibilityTest::controlsAreNamedInJapanese_data()
         }
     }
     row("Form3", "Form3", u"数字入力盤");
-    row("Form3", "Combo1", u"入力先");
-    row("Form3", "Command2", u"計算");
-    row("Form3", "Command5", u"一文字消す");
-    row("Form3", "Command6", u"全部消す");
-    row("Form3", "Command8", u"小数点");
-    row("Form3", "Command7_0", u"1");
-    row("Form3", "Command7_8", u"9");
-    row("Form3", "Command7_9", u"0");
+    for (const velkor::Form3Control &entry : Form3::controlTable()) {
+        row("Form3", entry.name, entry.accessibleName);
+    }
 }
 
 void AccessibilityTest::controlsAreNamedInJapanese()

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <type_traits>
+#include <variant>
 
 using velkor::Form3;
 using velkor::PadHost;
@@ -79,6 +81,7 @@ private slots:
     void cleanup();
 
     void opensAsAFixedToolWindowWithNothingPicked();
+    void everyTableRowIsBuiltAndBound();
     void controlsFitTheClientArea();
     void focusStartsOnTheCalculateKey();
     void tabFollowsTheKeyOrder_data();
@@ -186,7 +189,7 @@ void Form3Test::opensAsAFixedToolWindowWithNothingPicked()
 
     // The designed size is the client area, at the main window's scale.
     const QSize client =
-        velkor::twipsScaleForFont(QApplication::font()).toPixels(QSize(2235, 2370));
+        velkor::twipsScaleForFont(QApplication::font()).toPixels(velkor::kForm3ClientTwips);
     QCOMPARE(pad->size(), client);
     QCOMPARE(pad->minimumSize(), client);
     QCOMPARE(pad->maximumSize(), client);
@@ -210,13 +213,45 @@ void Form3Test::opensAsAFixedToolWindowWithNothingPicked()
     }
 }
 
+// Every row of the pad's table becomes one control, found by its name and
+// bound to its member; a digit key to its place in Command7.
+void Form3Test::everyTableRowIsBuiltAndBound()
+{
+    Form3 *pad = openPad(false);
+    QStringList designed;
+    for (const velkor::Form3Control &row : Form3::controlTable()) {
+        auto *widget = pad->findChild<QWidget *>(QString::fromLatin1(row.name));
+        QVERIFY2(widget, row.name);
+        QCOMPARE(widget->parentWidget(), pad);
+        const auto bound = [pad](const auto &member) -> QWidget * {
+            if constexpr (std::is_same_v<std::decay_t<decltype(member)>, velkor::DigitKey>) {
+                return pad->Command7.at(static_cast<size_t>(member.index));
+            } else {
+                return pad->*member;
+            }
+        };
+        QCOMPARE(std::visit(bound, row.member), widget);
+        if (auto *button = qobject_cast<QPushButton *>(widget)) {
+            QCOMPARE(button->text(), QString::fromUtf16(row.caption));
+        }
+        designed << widget->objectName();
+    }
+    QStringList built;
+    for (const QWidget *widget : pad->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        built << widget->objectName();
+    }
+    designed.sort();
+    built.sort();
+    QCOMPARE(built, designed);
+}
+
 void Form3Test::controlsFitTheClientArea()
 {
     Form3 *pad = openPad();
     QVERIFY(pad);
     pad->Command8->show();
     const QList<QWidget *> controls = pad->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(controls.size(), 15);
+    QCOMPARE(controls.size(), qsizetype(Form3::controlTable().size()));
     for (QWidget *control : controls) {
         QVERIFY2(pad->rect().contains(control->geometry()), qPrintable(control->objectName()));
     }
