@@ -157,12 +157,117 @@ std::u32string symbolIn(QStringView affix)
     return folded;
 }
 
-bool startsWithAt(const std::u32string &text, std::size_t pos, const std::u32string &token)
+// Splits a text Qt wrote into what stands before and after its digits; the
+// parts stay as they are when there are no digits.
+DigitSpan splitAroundDigits(const QString &written, QString &prefix, QString &suffix)
 {
-    return !token.empty() && text.compare(pos, token.size(), token) == 0;
+    const DigitSpan span = findDigits(written);
+    if (span.begin < 0) {
+        return DigitSpan{};
+    }
+    prefix = written.left(span.begin);
+    suffix = written.mid(span.end);
+    return span;
+}
+
+// The canonical text ExactDecimal reads, from the digits read and where the
+// decimal point stood among them.
+std::string canonicalText(bool isNegative, const std::string &digits, std::size_t pointAt)
+{
+    std::string canonical = isNegative ? "-" : "";
+    if (pointAt == std::string::npos) {
+        canonical += digits;
+    } else {
+        canonical += pointAt == 0 ? std::string("0") : digits.substr(0, pointAt);
+        if (pointAt < digits.size()) {
+            canonical += '.';
+            canonical += digits.substr(pointAt);
+        }
+    }
+    return canonical;
 }
 
 } // namespace
+
+// A position in folded text and the small steps read() takes through it.
+class LocaleNumbers::Cursor
+{
+public:
+    Cursor(const std::u32string &text, char32_t zeroCodePoint)
+        : m_text(text), m_zeroCodePoint(zeroCodePoint)
+    {}
+
+    bool isAtEnd() const { return m_pos == m_text.size(); }
+
+    void skipBlanks()
+    {
+        while (m_pos < m_text.size() && m_text[m_pos] == U' ') {
+            ++m_pos;
+        }
+    }
+
+    // Moves past token when the text goes on with it.
+    bool take(const std::u32string &token)
+    {
+        if (!token.empty() && m_text.compare(m_pos, token.size(), token) == 0) {
+            m_pos += token.size();
+            return true;
+        }
+        return false;
+    }
+
+    // Moves past the first of the tokens the text goes on with.
+    bool takeAny(const std::vector<std::u32string> &tokens)
+    {
+        return std::any_of(tokens.begin(), tokens.end(),
+                           [this](const std::u32string &token) { return take(token); });
+    }
+
+    // Moves past a separator that stands between two digits; a separator
+    // anywhere else is left where it is.
+    bool takeBetweenDigits(const std::vector<std::u32string> &separators)
+    {
+        const std::size_t before = m_pos;
+        if (takeAny(separators)) {
+            if (digitAt(m_pos) >= 0 && before > 0 && digitAt(before - 1) >= 0) {
+                return true;
+            }
+            m_pos = before;
+        }
+        return false;
+    }
+
+    // Moves past a digit (ASCII or the locale's own) and gives its value, or
+    // gives -1 and stays.
+    int takeDigit()
+    {
+        const int digit = digitAt(m_pos);
+        if (digit >= 0) {
+            ++m_pos;
+        }
+        return digit;
+    }
+
+private:
+    int digitAt(std::size_t at) const
+    {
+        if (at >= m_text.size()) {
+            return -1;
+        }
+        const char32_t c = m_text[at];
+        if (c >= U'0' && c <= U'9') {
+            return static_cast<int>(c - U'0');
+        }
+        if (c >= m_zeroCodePoint && c <= m_zeroCodePoint + 9) {
+            return static_cast<int>(c - m_zeroCodePoint);
+        }
+        return -1;
+    }
+
+    const std::u32string &m_text;
+    char32_t m_zeroCodePoint;
+    std::size_t m_pos = 0;
+};
 
 LocaleNumbers::LocaleNumbers(const QLocale &locale)
     : m_locale(locale), m_decimalPoint(locale.decimalPoint()),
@@ -170,21 +275,20 @@ LocaleNumbers::LocaleNumbers(const QLocale &locale)
       m_negativeSign(locale.negativeSign()), m_positiveSign(locale.positiveSign()),
       m_zeroDigit(locale.zeroDigit()), m_zeroCodePoint(firstCodePoint(m_zeroDigit, U'0'))
 {
+    takeCurrencyPattern();
+    takeGrouping();
+    foldSeparatorsAndSigns();
+    collectCurrencySymbols();
+}
+
+void LocaleNumbers::takeCurrencyPattern()
+{
     // The pattern comes from what Qt writes rather than from the locale's
     // name: the system locale may take its separators and its symbol from
     // different categories, and only the written text shows the result.
-    const auto takePattern = [](const QString &written, QString &prefix, QString &suffix) {
-        const DigitSpan span = findDigits(written);
-        if (span.begin < 0) {
-            return DigitSpan{};
-        }
-        prefix = written.left(span.begin);
-        suffix = written.mid(span.end);
-        return span;
-    };
     const QString positive = m_locale.toCurrencyString(1.0);
-    const DigitSpan digits = takePattern(positive, m_positivePrefix, m_positiveSuffix);
-    takePattern(m_locale.toCurrencyString(-1.0), m_negativePrefix, m_negativeSuffix);
+    const DigitSpan digits = splitAroundDigits(positive, m_positivePrefix, m_positiveSuffix);
+    splitAroundDigits(m_locale.toCurrencyString(-1.0), m_negativePrefix, m_negativeSuffix);
     if (m_negativePrefix.isEmpty() && m_negativeSuffix.isEmpty()) {
         m_negativePrefix = m_negativeSign + m_positivePrefix;
         m_negativeSuffix = m_positiveSuffix;
@@ -196,22 +300,29 @@ LocaleNumbers::LocaleNumbers(const QLocale &locale)
             groupSizes(positive.mid(digits.begin, digits.end - digits.begin));
         m_currencyDecimals = sizes.size() > 1 ? sizes.back() : 0;
     }
+}
 
+void LocaleNumbers::takeGrouping()
+{
     // Grouping sizes from a long number as Qt writes it, and the shortest
     // number Qt groups at all for the minimum.
     const std::vector<int> sizes = groupSizes(m_locale.toString(1111111111111111111ULL));
-    if (sizes.size() >= 2) {
-        m_groupLeast = sizes.back();
-        m_groupHigher = sizes.size() >= 3 ? sizes[sizes.size() - 2] : m_groupLeast;
-        qulonglong ones = 1;
-        for (int length = 1; length <= 19; ++length, ones = ones * 10 + 1) {
-            if (groupSizes(m_locale.toString(ones)).size() > 1) {
-                m_groupMinimum = std::max(1, length - m_groupLeast);
-                break;
-            }
+    if (sizes.size() < 2) {
+        return;
+    }
+    m_groupLeast = sizes.back();
+    m_groupHigher = sizes.size() >= 3 ? sizes[sizes.size() - 2] : m_groupLeast;
+    qulonglong ones = 1;
+    for (int length = 1; length <= 19; ++length, ones = ones * 10 + 1) {
+        if (groupSizes(m_locale.toString(ones)).size() > 1) {
+            m_groupMinimum = std::max(1, length - m_groupLeast);
+            break;
         }
     }
+}
 
+void LocaleNumbers::foldSeparatorsAndSigns()
+{
     m_readDecimalPoint = foldTrimmed(m_decimalPoint);
     // A space-like separator folds to a blank, so any space typed between
     // digits groups them; a typed apostrophe stands for the Swiss one.
@@ -224,7 +335,10 @@ LocaleNumbers::LocaleNumbers(const QLocale &locale)
     }
     m_readNegativeSign = foldTrimmed(m_negativeSign);
     m_readPositiveSign = foldTrimmed(m_positiveSign);
+}
 
+void LocaleNumbers::collectCurrencySymbols()
+{
     for (const QString &affix : {m_positivePrefix, m_positiveSuffix, m_negativePrefix,
                                  m_negativeSuffix, m_currencySymbol}) {
         std::u32string symbol = symbolIn(affix);
@@ -245,62 +359,47 @@ LocaleNumbers::LocaleNumbers(const QLocale &locale)
 
 std::optional<ExactDecimal> LocaleNumbers::read(QStringView text, NumberRole role) const
 {
-    const std::u32string s = fold(text);
-    std::size_t pos = 0;
-    const auto skipBlanks = [&] {
-        while (pos < s.size() && s[pos] == U' ') {
-            ++pos;
-        }
-    };
-    const auto take = [&](const std::u32string &token) {
-        if (startsWithAt(s, pos, token)) {
-            pos += token.size();
-            return true;
-        }
-        return false;
-    };
-    const auto takeSymbol = [&] {
-        return std::any_of(m_readSymbols.begin(), m_readSymbols.end(), take);
-    };
-    const auto digitAt = [&](std::size_t at) -> int {
-        if (at >= s.size()) {
-            return -1;
-        }
-        const char32_t c = s[at];
-        if (c >= U'0' && c <= U'9') {
-            return static_cast<int>(c - U'0');
-        }
-        if (c >= m_zeroCodePoint && c <= m_zeroCodePoint + 9) {
-            return static_cast<int>(c - m_zeroCodePoint);
-        }
-        return -1;
-    };
+    const std::u32string folded = fold(text);
+    Cursor cursor(folded, m_zeroCodePoint);
+    const Marks marks = readOpening(cursor);
+    const DigitRun run = readDigits(cursor, role);
+    if (run.digits.empty() || !readClosing(cursor, marks)) {
+        return std::nullopt;
+    }
+    // A bracketed amount is negative; with a sign as well it was refused.
+    const bool isNegative = marks.isNegative || marks.isBracketed;
+    return ExactDecimal::fromString(canonicalText(isNegative, run.digits, run.pointAt));
+}
 
-    skipBlanks();
-    const bool isBracketed = take(U"(");
-    skipBlanks();
+LocaleNumbers::Marks LocaleNumbers::readOpening(Cursor &cursor) const
+{
+    Marks marks;
+    cursor.skipBlanks();
+    marks.isBracketed = cursor.take(U"(");
+    cursor.skipBlanks();
 
     // Sign and symbol come in either order before the digits ("-$5", "$-5").
-    bool isNegative = false;
-    bool hasSign = false;
-    bool hasSymbol = false;
     for (bool progressed = true; progressed;) {
         progressed = false;
-        if (!hasSign) {
-            if (take(m_readNegativeSign) || take(U"-")) {
-                hasSign = isNegative = progressed = true;
-            } else if (take(m_readPositiveSign) || take(U"+")) {
-                hasSign = progressed = true;
+        if (!marks.hasSign) {
+            if (cursor.take(m_readNegativeSign) || cursor.take(U"-")) {
+                marks.hasSign = marks.isNegative = progressed = true;
+            } else if (cursor.take(m_readPositiveSign) || cursor.take(U"+")) {
+                marks.hasSign = progressed = true;
             }
         }
-        if (!hasSymbol && takeSymbol()) {
-            hasSymbol = progressed = true;
+        if (!marks.hasSymbol && cursor.takeAny(m_readSymbols)) {
+            marks.hasSymbol = progressed = true;
         }
         if (progressed) {
-            skipBlanks();
+            cursor.skipBlanks();
         }
     }
+    return marks;
+}
 
+LocaleNumbers::DigitRun LocaleNumbers::readDigits(Cursor &cursor, NumberRole role) const
+{
     std::vector<std::u32string> decimalPoints{m_readDecimalPoint};
     std::vector<std::u32string> groupSeparators = m_readGroupSeparators;
     if (role == NumberRole::Rate) {
@@ -310,62 +409,39 @@ std::optional<ExactDecimal> LocaleNumbers::read(QStringView text, NumberRole rol
         std::erase(groupSeparators, U".");
     }
 
-    std::string digits;
-    std::size_t pointAt = std::string::npos;
+    DigitRun run;
     for (;;) {
-        if (const int d = digitAt(pos); d >= 0) {
-            digits.push_back(static_cast<char>('0' + d));
-            ++pos;
+        if (const int digit = cursor.takeDigit(); digit >= 0) {
+            run.digits.push_back(static_cast<char>('0' + digit));
             continue;
         }
-        if (pointAt == std::string::npos &&
-            std::any_of(decimalPoints.begin(), decimalPoints.end(), take)) {
-            pointAt = digits.size();
+        if (run.pointAt == std::string::npos && cursor.takeAny(decimalPoints)) {
+            run.pointAt = run.digits.size();
             continue;
         }
         // A group separator counts only between two digits of the integer
         // part; where exactly does not matter.
-        if (pointAt == std::string::npos && !digits.empty()) {
-            const std::size_t before = pos;
-            if (std::any_of(groupSeparators.begin(), groupSeparators.end(), take)) {
-                if (digitAt(pos) >= 0 && before > 0 && digitAt(before - 1) >= 0) {
-                    continue;
-                }
-                pos = before;
-            }
+        if (run.pointAt == std::string::npos && !run.digits.empty() &&
+            cursor.takeBetweenDigits(groupSeparators)) {
+            continue;
         }
-        break;
+        return run;
     }
-    if (digits.empty()) {
-        return std::nullopt;
-    }
+}
 
-    skipBlanks();
-    if (!hasSymbol && takeSymbol()) {
-        skipBlanks();
+bool LocaleNumbers::readClosing(Cursor &cursor, const Marks &marks) const
+{
+    cursor.skipBlanks();
+    if (!marks.hasSymbol && cursor.takeAny(m_readSymbols)) {
+        cursor.skipBlanks();
     }
-    if (isBracketed) {
-        if (hasSign || !take(U")")) {
-            return std::nullopt;
+    if (marks.isBracketed) {
+        if (marks.hasSign || !cursor.take(U")")) {
+            return false;
         }
-        isNegative = true;
-        skipBlanks();
+        cursor.skipBlanks();
     }
-    if (pos != s.size()) {
-        return std::nullopt;
-    }
-
-    std::string canonical = isNegative ? "-" : "";
-    if (pointAt == std::string::npos) {
-        canonical += digits;
-    } else {
-        canonical += pointAt == 0 ? std::string("0") : digits.substr(0, pointAt);
-        if (pointAt < digits.size()) {
-            canonical += '.';
-            canonical += digits.substr(pointAt);
-        }
-    }
-    return ExactDecimal::fromString(canonical);
+    return cursor.isAtEnd();
 }
 
 QString LocaleNumbers::localeDigits(const std::string &asciiDigits, bool isGrouped) const

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,35 @@ public:
     const QLocale &locale() const { return m_locale; }
 
 private:
+    // What stands around the digits of a text being read.
+    struct Marks
+    {
+        bool isBracketed = false;
+        bool isNegative = false; // a minus sign, not brackets
+        bool hasSign = false;
+        bool hasSymbol = false;
+    };
+    // The digits read, as ASCII, and how many of them stand before the
+    // decimal point (npos when there is none).
+    struct DigitRun
+    {
+        std::string digits;
+        std::size_t pointAt = std::string::npos;
+    };
+    class Cursor; // a position in folded text
+
+    // The constructor's steps, in order.
+    void takeCurrencyPattern();
+    void takeGrouping();
+    void foldSeparatorsAndSigns();
+    void collectCurrencySymbols();
+
+    // read()'s steps: brackets, sign and symbol before the digits; the digits
+    // with their decimal point and grouping; what may follow them.
+    Marks readOpening(Cursor &cursor) const;
+    DigitRun readDigits(Cursor &cursor, NumberRole role) const;
+    bool readClosing(Cursor &cursor, const Marks &marks) const;
+
     QString localeDigits(const std::string &asciiDigits, bool isGrouped) const;
 
     QLocale m_locale;
