@@ -13,10 +13,13 @@ import subprocess
 import time
 import unittest
 
-from e2e import XSession, Velkor, _wait_for
-
-PAD_TITLE = "数字入力盤"
+from e2e import DIGIT_KEYS, XSession, Velkor, _wait_for, accessible_name, layout
 YEN = "\uffe5"  # the ja_JP currency sign
+
+
+def pad_key(name):
+    """What a screen reader calls the pad's control with this name."""
+    return accessible_name(name, window="Form3")
 
 # One X server and one session bus for the whole module: the AT-SPI client
 # library connects once per process, to the bus it finds at first use.
@@ -118,7 +121,8 @@ class AccessibilityTest(unittest.TestCase):
         self.app.start()
         self.accessible_app = self.wait_for_application()
         main = self.window("Velkor")
-        if not _wait_for(lambda: any(n.name == "元の金額" and "EditableText" in interfaces(n)
+        amount = accessible_name("Text1")
+        if not _wait_for(lambda: any(n.name == amount and "EditableText" in interfaces(n)
                                      for n in descendants(main)), timeout=5):
             self.fail("the main window's fields have no accessible names: Form1's "
                       "constructor must end with describeForAccessibility(*this)")
@@ -220,47 +224,48 @@ class AccessibilityTest(unittest.TestCase):
 
     def test_fields_are_found_by_name_and_the_results_read_back(self):
         main = self.window("Velkor")
-        amount = self.find(main, "元の金額", interface="EditableText")
-        rate = self.find(main, "割引率（割）", interface="EditableText")
-        after = self.find(main, "割引後の金額", interface="Text")
-        discount = self.find(main, "割引額", interface="Text")
+        amount = self.find(main, accessible_name("Text1"), interface="EditableText")
+        rate = self.find(main, accessible_name("Text2"), interface="EditableText")
+        after = self.find(main, accessible_name("Text4"), interface="Text")
+        discount = self.find(main, accessible_name("Text5"), interface="Text")
         self.assertTrue(amount.description)
 
         self.app.focus()
         amount.queryComponent().grabFocus()
-        _wait_for(lambda: self.focused(main)[0] == "元の金額", timeout=5)
+        _wait_for(lambda: self.focused(main)[0] == accessible_name("Text1"), timeout=5)
         self.app.type("995")
         rate.queryComponent().grabFocus()
-        _wait_for(lambda: self.focused(main)[0] == "割引率（割）", timeout=5)
+        _wait_for(lambda: self.focused(main)[0] == accessible_name("Text2"), timeout=5)
         self.app.type("3")
         self.app.key("Return")
 
         self.wait_text(after, YEN + "697")
         self.wait_text(discount, YEN + "298")
         self.wait_text(amount, YEN + "995")
-        self.assert_announced("割引後の金額", YEN + "697")
-        self.assert_announced("割引額", YEN + "298")
+        self.assert_announced(accessible_name("Text4"), YEN + "697")
+        self.assert_announced(accessible_name("Text5"), YEN + "298")
 
     def test_everything_can_be_done_through_the_accessible_interfaces(self):
         main = self.window("Velkor")
-        self.find(main, "元の金額", interface="EditableText") \
+        self.find(main, accessible_name("Text1"), interface="EditableText") \
             .queryEditableText().setTextContents("1000")
-        per_cent = self.find(main, "％で指定", role=pyatspi.ROLE_RADIO_BUTTON)
+        per_cent = self.find(main, accessible_name("Option2"), role=pyatspi.ROLE_RADIO_BUTTON)
         per_cent.queryAction().doAction(0)
         _wait_for(lambda: per_cent.getState().contains(pyatspi.STATE_CHECKED), timeout=5)
-        rate = self.find(main, "割引率（％）", interface="EditableText")
+        rate = self.find(main, accessible_name("Text3"), interface="EditableText")
         _wait_for(lambda: rate.getState().contains(pyatspi.STATE_ENABLED), timeout=5)
         rate.queryEditableText().setTextContents("15")
-        self.find(main, "計算", role=pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
+        calculate = self.find(main, accessible_name("Command1"), role=pyatspi.ROLE_PUSH_BUTTON)
+        calculate.queryAction().doAction(0)
 
-        self.wait_text(self.find(main, "割引後の金額", interface="Text"), YEN + "850")
-        self.wait_text(self.find(main, "割引額", interface="Text"), YEN + "150")
+        self.wait_text(self.find(main, accessible_name("Text4"), interface="Text"), YEN + "850")
+        self.wait_text(self.find(main, accessible_name("Text5"), interface="Text"), YEN + "150")
 
     def test_the_pad_works_from_the_keyboard_alone(self):
         self.app.focus()
         self.app.key("ctrl+s")
-        pad = self.window(PAD_TITLE)
-        self.assertTrue(_wait_for(lambda: self.focused(pad)[0] == "計算", timeout=10),
+        pad = self.window(layout()["Form3"]["title"])
+        self.assertTrue(_wait_for(lambda: self.focused(pad)[0] == pad_key("Command2"), timeout=10),
                         "the pad opened without the focus on its calculate key")
 
         # Amount 995: pick the amount entry, then the keys 9, 9, 5. Once an
@@ -269,21 +274,21 @@ class AccessibilityTest(unittest.TestCase):
         self.tab_to(pad, role="combo box")
         self.app.key("Down")
         for key in ("9", "9", "5"):
-            self.tab_to(pad, key)
+            self.tab_to(pad, pad_key(DIGIT_KEYS[key]))
             self.app.key("space")
         # Rate 2.5 tenths: picking the rate entry brings the decimal point key.
         self.tab_to(pad, role="combo box")
         self.app.key("Down")
-        for key in ("2", "小数点", "5"):
-            self.tab_to(pad, key)
+        for key in ("Command7_1", "Command8", "Command7_4"):
+            self.tab_to(pad, pad_key(key))
             self.app.key("space")
         self.app.key("Return")
 
         main = self.window("Velkor")
         # 995 - 99.5 x 2.5 = 746.25, rounded half up.
-        self.wait_text(self.find(main, "割引後の金額", interface="Text"), YEN + "746")
-        self.wait_text(self.find(main, "割引額", interface="Text"), YEN + "249")
-        self.wait_text(self.find(main, "割引率（割）", interface="Text"), "2.5")
+        self.wait_text(self.find(main, accessible_name("Text4"), interface="Text"), YEN + "746")
+        self.wait_text(self.find(main, accessible_name("Text5"), interface="Text"), YEN + "249")
+        self.wait_text(self.find(main, accessible_name("Text2"), interface="Text"), "2.5")
 
 
 if __name__ == "__main__":

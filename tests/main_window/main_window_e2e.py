@@ -12,12 +12,6 @@ import unittest
 
 import e2e
 
-CLIENT_TWIPS = (4245, 4035)
-TEXT1 = (1200, 120, 2055, 270)
-TEXT2 = (240 + 720, 240 + 1200, 375, 270)  # inside Frame2
-TEXT4 = (1200, 3240, 2055, 270)
-TEXT5 = (1200, 3600, 2055, 270)
-
 
 class MainWindow(e2e.Velkor):
     """The program with helpers for the main window's fields and frame."""
@@ -61,26 +55,16 @@ class MainWindow(e2e.Velkor):
             time.sleep(0.1)
         raise AssertionError("the window manager did not settle the frame")
 
-    def _scale(self):
-        width = self.geometry()["WIDTH"]
-        return width / CLIENT_TWIPS[0]
-
-    def click(self, rect, double=False):
-        """Clicks the middle of a control given in client-area twips."""
-        scale = self._scale()
-        g = self.geometry()
-        menu_bar = g["HEIGHT"] - round(CLIENT_TWIPS[1] * scale)
-        x = round((rect[0] + rect[2] / 2) * scale)
-        y = menu_bar + round((rect[1] + rect[3] / 2) * scale)
-        self.session.xdotool("mousemove", "--window", self.window, x, y)
-        self.session.xdotool("click", "--repeat", 2 if double else 1, 1)
+    def click(self, name, double=False):
+        """Clicks the middle of the named control."""
+        self.session.click_control(self.window, name, repeat=2 if double else 1)
         time.sleep(0.1)
 
-    def read(self, rect):
+    def read(self, name):
         """A field's text: a click selects all of it, Ctrl+C copies it ("" for
         an empty field, which copies nothing)."""
         self.session.set_clipboard("<nothing copied>")
-        self.click(rect)
+        self.click(name)
         self.key("ctrl+c")
         return e2e._wait_for(lambda: self._copied(), timeout=3) or ""
 
@@ -132,9 +116,9 @@ class CalculationTest(MainWindowTestCase):
         app.key("Tab", "Tab")  # the method group, then the tenths rate
         app.type("3")
         app.key("Return")
-        self.assertEqual(app.read(TEXT4), "￥697")
-        self.assertEqual(app.read(TEXT5), "￥298")
-        self.assertEqual(app.read(TEXT1), "￥995")
+        self.assertEqual(app.read("Text4"), "￥697")
+        self.assertEqual(app.read("Text5"), "￥298")
+        self.assertEqual(app.read("Text1"), "￥995")
 
     def test_ctrl_k_in_a_field_calculates_and_ctrl_e_exits_saving_the_position(self):
         app = self.launch_main()
@@ -144,10 +128,10 @@ class CalculationTest(MainWindowTestCase):
         # In a line edit Ctrl+K would delete to the end of the line and
         # Ctrl+E go to its end; here they are the menu's.
         app.key("Home", "ctrl+k")
-        self.assertEqual(app.read(TEXT4), "￥693")
-        self.assertEqual(app.read(TEXT2), "3")
+        self.assertEqual(app.read("Text4"), "￥693")
+        self.assertEqual(app.read("Text2"), "3")
         frame = app.wait_frame_settled()
-        app.click(TEXT2)
+        app.click("Text2")
         app.key("Home", "ctrl+e")
         self.assertEndedCleanly(app)
         self.assertStoredFrame(app, frame)
@@ -164,11 +148,11 @@ class CalculationTest(MainWindowTestCase):
         e2e._wait_for(lambda: len(app.windows("Velkor")) == 1, timeout=5)
         self.assertEqual(app.windows("Velkor"), [app.window])
         # Text4 is still empty: Enter went to the box alone.
-        self.assertEqual(app.read(TEXT4), "")
+        self.assertEqual(app.read("Text4"), "")
         app.focus()
-        app.click(TEXT2)
+        app.click("Text2")
         app.key("Return")
-        self.assertEqual(app.read(TEXT4), "￥697")
+        self.assertEqual(app.read("Text4"), "￥697")
 
 
 class StartUpAndClosingTest(MainWindowTestCase):
@@ -227,7 +211,7 @@ class StartUpAndClosingTest(MainWindowTestCase):
                     app.key("Tab", "Tab")
                     app.type("50")
                     app.key("Return")
-                    self.assertEqual(app.read(TEXT4), "￥4")
+                    self.assertEqual(app.read("Text4"), "￥4")
                 app.key("ctrl+e")
                 self.assertEndedCleanly(app)
                 self.assertStoredFrame(app, moved)
@@ -267,7 +251,7 @@ class StartUpAndClosingTest(MainWindowTestCase):
     def test_pad_and_help_close_with_the_main_window(self):
         app = self.launch_main()
         app.key("ctrl+s")
-        app.wait_windows("数字入力盤", 1)
+        app.wait_windows(e2e.layout()["Form3"]["title"], 1)
         app.focus()
         app.key("F1")
         help_or_error = e2e._wait_for(

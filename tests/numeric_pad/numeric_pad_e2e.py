@@ -6,24 +6,7 @@ import re
 import time
 import unittest
 
-from e2e import E2ETestCase, _wait_for
-
-PAD_TITLE = "数字入力盤"
-
-# Designed client areas and control rectangles, in twips.
-PAD_CLIENT_WIDTH = 2235
-PAD_KEYS = {
-    "Combo1": (360, 120, 1455, 300),
-    "1": (480, 1200, 375, 375),
-    "2": (840, 1200, 375, 375),
-    "3": (1200, 1200, 375, 375),
-    "5": (840, 840, 375, 375),
-    "9": (1200, 480, 375, 375),
-    "Command2": (480, 1920, 1335, 375),
-}
-MAIN_CLIENT = (4245, 4035)
-TEXT4 = (1200, 3240, 2055, 270)
-TEXT5 = (1200, 3600, 2055, 270)
+from e2e import DIGIT_KEYS, E2ETestCase, _wait_for, layout
 
 
 class Frame:
@@ -85,7 +68,7 @@ class NumericPadTest(E2ETestCase):
                          check=False).stdout.split()
         for wid in ids:
             name = self.x.run("xdotool", "getwindowname", wid, check=False).stdout.strip()
-            if name == PAD_TITLE:
+            if name == layout()["Form3"]["title"]:
                 return wid
         return None
 
@@ -102,22 +85,17 @@ class NumericPadTest(E2ETestCase):
                          % (pad.outer_left, main.outer_right))
         self.assertEqual(pad.outer_top, main.outer_top)
 
-    def click(self, wid, rect, pixels_per_twip, offset_y=0):
-        left, top, width, height = rect
-        x = round((left + width / 2) * pixels_per_twip)
-        y = round((top + height / 2) * pixels_per_twip) + offset_y
-        self.x.xdotool("mousemove", "--window", wid, x, y)
+    def click(self, wid, name, window):
+        self.x.move_to_control(wid, name, window=window)
         time.sleep(0.05)
         self.x.xdotool("click", "1")
         time.sleep(0.15)
 
-    def copy_field(self, app, main, rect):
+    def copy_field(self, app, name):
         """Clicks into a main-window field (which selects its text), copies it
         and returns what reached the clipboard."""
-        pixels_per_twip = main.width / MAIN_CLIENT[0]
-        menu_height = main.height - round(MAIN_CLIENT[1] * pixels_per_twip)
         self.x.set_clipboard("")
-        self.click(app.window, rect, pixels_per_twip, offset_y=menu_height)
+        self.click(app.window, name, "Form1")
         app.key("ctrl+c")
         return _wait_for(lambda: self.x.clipboard().strip(), timeout=5)
 
@@ -127,22 +105,21 @@ class NumericPadTest(E2ETestCase):
         pad_id, pad = self.open_pad(app)
         self.assertFlush(main, pad)
 
-        pixels_per_twip = pad.width / PAD_CLIENT_WIDTH
         # Amount entry: the first item, picked with the keyboard. Command2
         # has the focus, and the selector comes before it in the tab order.
         app.focus(pad_id)
         app.key("shift+Tab", "Down")
         for digit in "995":
-            self.click(pad_id, PAD_KEYS[digit], pixels_per_twip)
+            self.click(pad_id, DIGIT_KEYS[digit], "Form3")
         # Rate entry: the second item, picked in the opened list.
-        self.click(pad_id, PAD_KEYS["Combo1"], pixels_per_twip)
+        self.click(pad_id, "Combo1", "Form3")
         app.key("Down", "Return")
         time.sleep(0.2)
-        self.click(pad_id, PAD_KEYS["3"], pixels_per_twip)
-        self.click(pad_id, PAD_KEYS["Command2"], pixels_per_twip)
+        self.click(pad_id, DIGIT_KEYS["3"], "Form3")
+        self.click(pad_id, "Command2", "Form3")
 
-        after = self.copy_field(app, main, TEXT4)
-        discount = self.copy_field(app, main, TEXT5)
+        after = self.copy_field(app, "Text4")
+        discount = self.copy_field(app, "Text5")
         self.assertEqual(re.sub(r"\D", "", after), "697", after)
         self.assertEqual(re.sub(r"\D", "", discount), "298", discount)
 

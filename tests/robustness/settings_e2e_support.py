@@ -1,6 +1,6 @@
 """What the settings robustness tests share: reading the settings file the way
 another program would, the window's place on the screen, clicks on the main
-window's controls, and the check that the program wrote nothing to stderr
+window's option buttons (found by name, see e2e.layout), and the check that the program wrote nothing to stderr
 that a sanitizer would."""
 
 import configparser
@@ -9,17 +9,7 @@ import subprocess
 
 from e2e import _wait_for
 
-# The main window's client area and the option buttons, in twips, measured
-# from the client area (below the menu bar).
-MAIN_CLIENT = (4245, 4035)
-OPTIONS = {
-    # Frame1 at (720, 480), Frame4 at (720, 1920); the buttons inside them.
-    "Option1": (720 + 360, 480 + 240, 855, 255),
-    "Option2": (720 + 1680, 480 + 240, 735, 255),
-    "Option3": (720 + 240, 1920 + 240, 1095, 255),
-    "Option4": (720 + 1560, 1920 + 240, 1095, 255),
-}
-# What each button stores, as (key, value).
+# The option buttons, and what each stores, as (key, value).
 OPTION_VALUES = {
     "Option1": ("Henhou", "Wari"),
     "Option2": ("Henhou", "Per"),
@@ -73,22 +63,14 @@ def settled_geometry(session, wid):
     return _wait_for(settled, timeout=10) or client_geometry(session, wid)
 
 
-def move_to_control(session, wid, rect):
-    """Puts the pointer on the middle of a main-window control given in client
-    twips."""
-    _, _, width, height = client_geometry(session, wid)
-    pixels_per_twip = width / MAIN_CLIENT[0]
-    menu_height = height - round(MAIN_CLIENT[1] * pixels_per_twip)
-    left, top, w, h = rect
-    x = round((left + w / 2) * pixels_per_twip)
-    y = round((top + h / 2) * pixels_per_twip) + menu_height
-    session.xdotool("mousemove", "--window", wid, x, y)
+def move_to_control(session, wid, name):
+    """Puts the pointer on the middle of the named main-window control."""
+    session.move_to_control(wid, name)
 
 
-def click_control(session, wid, rect, button=1):
-    """Clicks the middle of a main-window control given in client twips."""
-    move_to_control(session, wid, rect)
-    session.xdotool("click", button)
+def click_control(session, wid, name, button=1):
+    """Clicks the middle of the named main-window control."""
+    session.click_control(wid, name, button=button)
 
 
 def frame_position(session, wid):

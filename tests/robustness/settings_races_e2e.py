@@ -19,7 +19,7 @@ import time
 import unittest
 
 from e2e import E2ETestCase, Velkor, _wait_for
-from settings_e2e_support import (OPTIONS, OPTION_VALUES, click_control, frame_position, move_to_control,
+from settings_e2e_support import (OPTION_VALUES, click_control, frame_position, move_to_control,
                                   parse_settings, sanitizer_report, settled_geometry, window_of)
 
 KEYS = ("Henhou", "Shosho", "Tp", "Lf")
@@ -112,7 +112,7 @@ class SettingsRaceTest(E2ETestCase):
                 else:
                     key, value = OPTION_VALUES[action]
                     new = {key: value}
-                    move_to_control(self.x, app.window, OPTIONS[action])
+                    move_to_control(self.x, app.window, action)
                     trigger = ["click", "1"]
                 # The click or key goes out without waiting for it, so that
                 # the kill can come before, during or after the save.
@@ -160,7 +160,7 @@ class SettingsRaceTest(E2ETestCase):
                  "Option4" if old["Shosho"] == "4sha5nyu" else "Option3"]
         app = self.start()
         for option in picks:
-            click_control(self.x, app.window, OPTIONS[option])
+            click_control(self.x, app.window, option)
         expected = dict(OPTION_VALUES[option] for option in picks)
         _wait_for(lambda: all(self.entries_now().get(k) == v for k, v in expected.items()),
                   timeout=10)
@@ -194,8 +194,8 @@ class SettingsRaceTest(E2ETestCase):
                     written["Tp"].add(str(top * 15))
                 for _ in range(8):
                     app = rng.choice(apps)
-                    option = rng.choice(list(OPTIONS))
-                    click_control(self.x, app.window, OPTIONS[option])
+                    option = rng.choice(list(OPTION_VALUES))
+                    click_control(self.x, app.window, option)
                     key, value = OPTION_VALUES[option]
                     written[key].add(value)
                 time.sleep(rng.uniform(0.0, 0.1))

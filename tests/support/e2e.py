@@ -4,8 +4,13 @@ and xdotool / xclip to drive it and read what it shows.
 
 Each test gets its own display and its own XDG_CONFIG_HOME, so e2e suites can
 run in parallel.
+
+Controls are found by name ("Text4", "Option2", "Command7_8"): where each one
+is, and what a screen reader calls it, is asked of the program's own layout
+(layout()), never copied from it.
 """
 
+import json
 import os
 import shutil
 import subprocess
@@ -22,6 +27,50 @@ def _wait_for(predicate, timeout=10.0, interval=0.05):
             return value
         time.sleep(interval)
     return predicate()
+
+
+# The pad's digit keys by the digit they enter: Command7 index i enters
+# (i + 1) % 10.
+DIGIT_KEYS = {str((i + 1) % 10): "Command7_%d" % i for i in range(10)}
+
+_layout = None
+
+
+def layout():
+    """Both windows as the program lays them out: {"Form1": {...}, "Form3":
+    {...}}, each with "title", "client" (the client area's width and height
+    in pixels, below the menu bar) and "controls" (by name: "rect", x, y,
+    width and height in the client area's pixels, and "accessibleName").
+    Asked once of velkor_layout_query, which builds the windows as the
+    program does."""
+    global _layout
+    if _layout is None:
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen",
+                   LC_ALL=os.environ.get("VELKOR_E2E_LOCALE", "ja_JP.UTF-8"))
+        with tempfile.TemporaryDirectory(prefix="velkor-layout-") as home:
+            env.update(XDG_CONFIG_HOME=home, XDG_RUNTIME_DIR=home)
+            out = subprocess.run([os.environ["VELKOR_LAYOUT_QUERY"]], env=env, check=True,
+                                 capture_output=True, text=True, timeout=60).stdout
+        _layout = json.loads(out)
+    return _layout
+
+
+def accessible_name(name, window="Form1"):
+    """What a screen reader calls the control with this name."""
+    return layout()[window]["controls"][name]["accessibleName"]
+
+
+def control_point(width, height, name, window="Form1"):
+    """The middle of a control in a top-level window's pixels, given the
+    window's size on screen. The layout is scaled to the width the window
+    really has; whatever the height has beyond the client area is the menu
+    bar above it."""
+    window_layout = layout()[window]
+    client_width, client_height = window_layout["client"]
+    left, top, w, h = window_layout["controls"][name]["rect"]
+    scale = width / client_width
+    menu_bar = height - round(client_height * scale)
+    return round((left + w / 2) * scale), menu_bar + round((top + h / 2) * scale)
 
 
 class XSession:
@@ -65,6 +114,21 @@ class XSession:
         p = subprocess.Popen(["xclip", "-i", "-selection", "clipboard"], env=self.env,
                              stdin=subprocess.PIPE, text=True)
         p.communicate(text)
+
+    def window_size(self, wid):
+        """The client window's width and height (not the window manager's frame)."""
+        out = self.xdotool("getwindowgeometry", "--shell", wid)
+        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def move_to_control(self, wid, name, window="Form1"):
+        """Puts the pointer on the middle of the named control of the window."""
+        x, y = control_point(*self.window_size(wid), name, window=window)
+        self.xdotool("mousemove", "--window", wid, x, y)
+
+    def click_control(self, wid, name, window="Form1", button=1, repeat=1):
+        self.move_to_control(wid, name, window=window)
+        self.xdotool("click", "--repeat", repeat, button)
 
     def screenshot(self, path):
         self.run("import", "-window", "root", path)
