@@ -286,11 +286,26 @@ bool Form1::isClaimedShortcut(const QKeyEvent &event) const
     });
 }
 
+// The pad's 計算 has the same access key, and Qt lets a tool window's
+// shortcuts and its parent window's compete whichever of the two is active;
+// two candidates make the key only move the focus. So each window takes its
+// own access key before the shortcuts are looked at.
+bool Form1::isCalculateAccessKey(const QKeyEvent &event) const
+{
+    const QKeySequence pressed(
+        QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())));
+    return pressed == QKeySequence::mnemonic(Command1->text());
+}
+
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
+        if (isCalculateAccessKey(*key)) {
+            Command1->animateClick();
+            return true;
+        }
         const bool isEnter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const Qt::KeyboardModifiers others =
             key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
@@ -301,6 +316,10 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::ShortcutOverride:
+        if (isCalculateAccessKey(*static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
+        }
         // Under X11 a line edit claims Ctrl+K and Ctrl+E as editing keys;
         // leaving the override unaccepted lets the menu shortcut fire.
         if (isClaimedShortcut(*static_cast<QKeyEvent *>(event))) {

@@ -126,6 +126,7 @@ private:
     void version_Click();
 
     bool isClaimedShortcut(const QKeyEvent &event) const;
+    bool isCalculateAccessKey(const QKeyEvent &event) const;
 
     Services &m_services;
     SettingsStore &m_store;

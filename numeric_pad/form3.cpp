@@ -93,6 +93,12 @@ Form3::Form3(const PadHost &host, SettingsStore &store, Services &services, QWid
     Command2->setDefault(true);
     Command2->setFocus();
     Command8->hide();
+
+    // The pad's access keys are taken wherever the focus is (see eventFilter).
+    installEventFilter(this);
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        child->installEventFilter(this);
+    }
 }
 
 QWidget *Form3::bind(QComboBox *Form3::*member, const Form3Control &row)
@@ -190,6 +196,24 @@ bool Form3::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // The main window's 計算 has the same access key, and Qt lets a tool
+        // window's shortcuts and its parent window's compete whichever of the
+        // two is active; two candidates make the key only move the focus. So
+        // the pad takes its own access key before the shortcuts are looked at.
+        if (isCalculateAccessKey(*static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+        if (isCalculateAccessKey(*static_cast<QKeyEvent *>(event))) {
+            if (Command2->isVisible() && Command2->isEnabled()) {
+                Command2->animateClick();
+            }
+            return true;
+        }
+        break;
     case QEvent::MouseMove:
     case QEvent::HoverMove:
     case QEvent::Enter:
@@ -204,6 +228,13 @@ bool Form3::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool Form3::isCalculateAccessKey(const QKeyEvent &event) const
+{
+    const QKeySequence pressed(
+        QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())));
+    return pressed == QKeySequence::mnemonic(Command2->text());
 }
 
 void Form3::mouseMoveEvent(QMouseEvent *event)

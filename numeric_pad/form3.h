@@ -71,6 +71,7 @@ private:
     void Form_MouseMove();
     void Command7_MouseMove(int index);
 
+    bool isCalculateAccessKey(const QKeyEvent &event) const;
     void updateDecimalPointKey();
     QWidget *bind(QComboBox *Form3::*member, const Form3Control &row);
     QWidget *bind(QPushButton *Form3::*member, const Form3Control &row);

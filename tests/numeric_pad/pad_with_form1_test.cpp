@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using velkor::ExactDecimal;
@@ -48,7 +49,8 @@ private slots:
     void changeRulesRunOnWhatThePadWrites();
     void calculateKeyRunsTheCalculation_data();
     void calculateKeyRunsTheCalculation();
-    void enterInThePadCalculatesOnce();
+    void keysCalculateOnceInTheActiveWindow_data();
+    void keysCalculateOnceInTheActiveWindow();
     void digitsAppendToTheFormattedAmount();
     void methodPickedInTheMainWindowReachesTheNextKey();
     void unknownStoredMethodLeavesTheRateKeysIdle();
@@ -229,15 +231,56 @@ void PadWithForm1Test::calculateKeyRunsTheCalculation()
     QCOMPARE(m_services.beeps, beeps);
 }
 
-void PadWithForm1Test::enterInThePadCalculatesOnce()
+void PadWithForm1Test::keysCalculateOnceInTheActiveWindow_data()
 {
-    shownForm();
+    QTest::addColumn<QString>("focus"); // Command7_4, Combo1 (pad) or Text1 (main window)
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("padClicks");  // of the pad's Command2
+    QTest::addColumn<int>("mainClicks"); // of the main window's Command1
+
+    const int none = Qt::NoModifier;
+    const int alt = Qt::AltModifier;
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("Enter on a pad key clicks the pad's 計算")
+        << "Command7_4" << int(Qt::Key_Return) << none << 1 << 0;
+    QTest::newRow("Alt+K on a pad key clicks the pad's 計算, not the main window's")
+        << "Command7_4" << int(Qt::Key_K) << alt << 1 << 0;
+    QTest::newRow("Alt+K on the pad's selector clicks the pad's 計算")
+        << "Combo1" << int(Qt::Key_K) << alt << 1 << 0;
+    QTest::newRow("Ctrl+K in the pad is the main window's menu item, no button click")
+        << "Command7_4" << int(Qt::Key_K) << ctrl << 0 << 0;
+    QTest::newRow("Alt+K in the main window clicks its own 計算 while the pad is open")
+        << "Text1" << int(Qt::Key_K) << alt << 0 << 1;
+}
+
+// Nothing entered: every calculation beeps once, whichever key ran it.
+void PadWithForm1Test::keysCalculateOnceInTheActiveWindow()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, padClicks);
+    QFETCH(int, mainClicks);
+
+    Form1 &window = shownForm();
     QVERIFY(openPad());
-    m_pad->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_pad));
-    m_pad->Command7[4]->setFocus(Qt::OtherFocusReason);
-    // Nothing entered: each calculation beeps once.
-    QTest::keyClick(m_pad->Command7[4], Qt::Key_Return);
+    QSignalSpy padSpy(m_pad->Command2, &QAbstractButton::clicked);
+    QSignalSpy mainSpy(window.Command1, &QAbstractButton::clicked);
+    QWidget *target = m_pad->findChild<QWidget *>(focus);
+    if (!target) {
+        target = window.findChild<QWidget *>(focus);
+    }
+    QVERIFY(target);
+    target->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(target->window()));
+    target->setFocus(Qt::OtherFocusReason);
+
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(m_services.beeps, 1); // an access key animates its click
+    QCOMPARE(padSpy.size(), padClicks);
+    QCOMPARE(mainSpy.size(), mainClicks);
+    QTest::qWait(50); // no second calculation follows
     QCOMPARE(m_services.beeps, 1);
 }
 
