@@ -9,10 +9,12 @@
 
 #include <QApplication>
 #include <QIconEngine>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QSessionManager>
+#include <QTranslator>
 
 namespace velkor {
 
@@ -85,6 +87,23 @@ void preferX11Platform()
     }
 }
 
+bool loadQtJapanese(QCoreApplication &app)
+{
+    // A translations folder beside the executable comes first: the Windows
+    // package carries its own copy there; elsewhere Qt's folder holds it.
+    const QStringList folders = {QCoreApplication::applicationDirPath() +
+                                     QStringLiteral("/translations"),
+                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    auto *translator = new QTranslator(&app);
+    for (const QString &folder : folders) {
+        if (translator->load(QStringLiteral("qtbase_ja"), folder)) {
+            return QCoreApplication::installTranslator(translator);
+        }
+    }
+    delete translator;
+    return false;
+}
+
 void closeOnShutdown(QWidget &mainWindow, ShutdownSignals &shutdownSignals)
 {
     // The window is the connections' context: once it is gone they are too.
@@ -102,6 +121,7 @@ int runApplication(int argc, char *argv[])
 {
     preferX11Platform();
     QApplication app(argc, argv);
+    loadQtJapanese(app);
     QApplication::setStyle(new DeferredIconsStyle);
     QCoreApplication::setOrganizationName(QStringLiteral("Velkor"));
     QCoreApplication::setApplicationName(QStringLiteral("Velkor"));

@@ -1,5 +1,6 @@
 #pragma once
 
+class QCoreApplication;
 class QWidget;
 
 namespace velkor {
@@ -15,6 +16,13 @@ int runApplication(int argc, char *argv[]);
 // explicit QT_QPA_PLATFORM is left alone. Call before creating the
 // application.
 void preferX11Platform();
+
+// Installs Qt's Japanese translation, whatever the locale: every text of the
+// program is Japanese, so Qt's own (the standard buttons, the text fields'
+// context menu) are too. Looks in a "translations" folder beside the
+// executable, then in Qt's translations folder. False when neither has it;
+// Qt's texts then stay English.
+bool loadQtJapanese(QCoreApplication &app);
 
 // Closes mainWindow through its normal closing path (which saves its position
 // and ends the program) on SIGTERM, SIGHUP or SIGINT and when the session

@@ -23,8 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
 # Without a platform plugin the program cannot open a window, and libqt6gui6
-# only recommends the package that has them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# only recommends the package that has them. Qt's Japanese translation gives
+# the standard buttons and the context menus Japanese texts.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 find_program(VELKOR_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(VELKOR_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev
-    # run: a Japanese font so the captions are not boxes
-    fonts-noto-cjk
+    # run: a Japanese font so the captions are not boxes; Qt's own texts in Japanese
+    fonts-noto-cjk qt6-translations-l10n
     # tests: a real X server, a window manager, screenshots, X tools
     xvfb xauth openbox xdotool xclip x11-utils imagemagick python3
     # the exact rationals the calculation tests and the fuzz target compare against
