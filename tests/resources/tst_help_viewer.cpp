@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +85,8 @@ private slots:
     void linksAreHandledByTheHelpWindow_data();
     void linksAreHandledByTheHelpWindow();
     void clickingAContentsLinkScrollsTheDocument();
+    void contentsListEverySection();
+    void noSpaceFallsBetweenJapaneseCharacters();
 
 private:
     QTextBrowser *openBrowser();
@@ -178,6 +181,14 @@ void TestHelpViewer::showOpensTheDocumentInAHelpWindow_data()
     QTest::newRow("the numeric pad is explained") << QStringLiteral("数字入力盤");
     QTest::newRow("the shortcuts are listed") << QStringLiteral("キー操作");
     QTest::newRow("the settings file is named") << QStringLiteral("~/.config/Velkor/Velkor.conf");
+    QTest::newRow("the amount limit is given")
+        << QStringLiteral("元の金額は、整数部分も小数部分も 15 桁までです。");
+    QTest::newRow("the pad's backspace on an empty field beeps")
+        << QStringLiteral("欄が空のときに押すと、ビープ音が鳴ります。");
+    QTest::newRow("the pad's second point beeps")
+        << QStringLiteral("小数点がすでに入っているときに押すと、ビープ音が鳴ります。");
+    QTest::newRow("the pad takes the method from the stored setting")
+        << QStringLiteral("保存されている変換方法の設定（Henhou）で決まります。");
 }
 
 void TestHelpViewer::showOpensTheDocumentInAHelpWindow()
@@ -337,6 +348,58 @@ void TestHelpViewer::clickingAContentsLinkScrollsTheDocument()
     QCOMPARE(browser->source(), source);
     QVERIFY(browser->verticalScrollBar()->value() > 0);
     QVERIFY(m_urls.opened.isEmpty());
+}
+
+// Every section heading below the contents has an entry there, worded as the
+// heading and pointing at it.
+void TestHelpViewer::contentsListEverySection()
+{
+    QTextBrowser *browser = openBrowser();
+    QVERIFY(browser);
+
+    QStringList sections;
+    QStringList entries;
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() == 2) {
+            QStringList names;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                names += it.fragment().charFormat().anchorNames();
+            }
+            if (!names.contains(QLatin1String("contents"))) {
+                QVERIFY2(!names.isEmpty(), qPrintable(block.text()));
+                sections.append(QLatin1Char('#') + names.constFirst() + QLatin1Char(' ') +
+                                block.text());
+            }
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QString href = it.fragment().charFormat().anchorHref();
+            if (href.startsWith(QLatin1Char('#')) && href != QLatin1String("#top")) {
+                entries.append(href + QLatin1Char(' ') + it.fragment().text());
+            }
+        }
+    }
+    QVERIFY(sections.size() >= 8);
+    QCOMPARE(entries, sections);
+}
+
+// HTML turns a line break in the source into a space; between two Japanese
+// characters it shows as a gap in the middle of a sentence.
+void TestHelpViewer::noSpaceFallsBetweenJapaneseCharacters()
+{
+    QTextBrowser *browser = openBrowser();
+    QVERIFY(browser);
+    const QString japanese = QStringLiteral(
+        "[\\p{Han}\\p{Hiragana}\\p{Katakana}\\x{3001}-\\x{303F}\\x{FF01}-\\x{FFEF}]");
+    const QRegularExpression gap(japanese + QStringLiteral(" +") + japanese);
+    QVERIFY(gap.isValid());
+
+    const QString text = browser->toPlainText();
+    QStringList gaps;
+    for (auto it = gap.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        gaps.append(text.mid(qMax(0, match.capturedStart() - 8), match.capturedLength() + 16));
+    }
+    QVERIFY2(gaps.isEmpty(), qPrintable(gaps.join(QStringLiteral(" | "))));
 }
 
 QTEST_MAIN(TestHelpViewer)
