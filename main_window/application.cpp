@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "main_window_accessibility.h"
 #include "qt_services.h"
+#include "session_events.h"
 #include "settings_store.h"
 #include "shutdown_signals.h"
 
@@ -111,10 +112,24 @@ void closeOnShutdown(QWidget &mainWindow, ShutdownSignals &shutdownSignals)
     const auto closeWindow = [window] { window->close(); };
     QObject::connect(&shutdownSignals, &ShutdownSignals::shutdownRequested, &mainWindow,
                      closeWindow);
-    if (qGuiApp) {
-        QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, &mainWindow,
-                         [closeWindow](QSessionManager &) { closeWindow(); });
+}
+
+void followSession(Form1 &mainWindow, SessionEvents &session)
+{
+    Form1 *window = &mainWindow;
+    QObject::connect(&session, &SessionEvents::saveRequested, window,
+                     [window] { window->savePosition(); });
+    QObject::connect(&session, &SessionEvents::endRequested, window, [window] { window->close(); });
+    if (!qGuiApp) {
+        return;
     }
+    // Qt asks for both at checkpoints as well as at logout, and for one of
+    // them only when the manager wants only one kind of save; neither means
+    // the session ends. On X11 the end is the manager's Die, which Qt answers
+    // by closing every window, the main window's closing path included.
+    const auto checkpoint = [&session](QSessionManager &) { session.checkpoint(); };
+    QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, &session, checkpoint);
+    QObject::connect(qGuiApp, &QGuiApplication::saveStateRequest, &session, checkpoint);
 }
 
 int runApplication(int argc, char *argv[])
@@ -130,9 +145,11 @@ int runApplication(int argc, char *argv[])
     QtServices services;
     SettingsStore store;
     ShutdownSignals shutdownSignals;
+    SessionEvents session;
     Form1 mainWindow(services, store);
     describeForAccessibility(mainWindow);
     closeOnShutdown(mainWindow, shutdownSignals);
+    followSession(mainWindow, session);
     mainWindow.show();
     return app.exec();
 }

@@ -5,6 +5,8 @@ class QWidget;
 
 namespace velkor {
 
+class Form1;
+class SessionEvents;
 class ShutdownSignals;
 
 // The program: builds the application, the services, the settings store and
@@ -25,8 +27,14 @@ void preferX11Platform();
 bool loadQtJapanese(QCoreApplication &app);
 
 // Closes mainWindow through its normal closing path (which saves its position
-// and ends the program) on SIGTERM, SIGHUP or SIGINT and when the session
-// manager asks the program to save its data at logout.
+// and ends the program) on SIGTERM, SIGHUP or SIGINT.
 void closeOnShutdown(QWidget &mainWindow, ShutdownSignals &shutdownSignals);
+
+// Makes mainWindow follow the desktop session: every save the session asks
+// for (a checkpoint, a logout that may yet be cancelled, a manager gone away)
+// saves the window's position and leaves the program running; the session's
+// end closes the window through its normal closing path. Feeds Qt's commit
+// and save-state requests into session.
+void followSession(Form1 &mainWindow, SessionEvents &session);
 
 } // namespace velkor

@@ -46,6 +46,10 @@ public:
     // amounts in currency format. Beeps and changes nothing on bad input.
     void Command1_Click();
 
+    // Stores the window's position, as closing does; the desktop session asks
+    // for it too, without the program ending.
+    void savePosition();
+
     // The pad while it is open (null otherwise), and the help viewer once it
     // has been asked for.
     Form3 *pad() const;
@@ -117,7 +121,6 @@ private:
     EdgeTexts centredEdgeTexts() const;
     QPoint centredPosition() const;
     void recentreOnceFramed();
-    void savePosition();
 
     void keisan_Click();
     void sujinyu_Click();
