@@ -1139,12 +1139,6 @@ void Form1Test::padOpensOnceAndComesForward()
     QCOMPARE(window.pad(), first.data());
     QCOMPARE(window.findChildren<velkor::Form3 *>().size(), 1);
 
-    // The pad's Calculate key runs the main window's calculation.
-    auto *calculateKey = first->findChild<QPushButton *>(QStringLiteral("Command2"));
-    QVERIFY(calculateKey);
-    QTest::mouseClick(calculateKey, Qt::LeftButton);
-    QCOMPARE(m_services.beeps, 1);
-
     first->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!first);

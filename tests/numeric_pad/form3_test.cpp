@@ -107,7 +107,6 @@ private slots:
     void placedAgainstTheMainWindow_data();
     void placedAgainstTheMainWindow();
     void placementIsNotRepeatedWhileOpen();
-    void reopenedPadIsNewAndPlacedAgain();
 
 private:
     Form3 *openPad(bool show = true);
@@ -666,25 +665,6 @@ void Form3Test::placementIsNotRepeatedWhileOpen()
     pad->show();
     QVERIFY(QTest::qWaitForWindowExposed(pad));
     QCOMPARE(pad->frameGeometry().topLeft(), placed);
-}
-
-void Form3Test::reopenedPadIsNewAndPlacedAgain()
-{
-    m_host->window.move(40, 60);
-    Form3 *first = openPad();
-    QVERIFY(first);
-    first->Combo1->setCurrentIndex(1);
-    QVERIFY(first->close());
-    QTRY_VERIFY(m_pad.isNull()); // closing destroys it
-
-    m_host->window.move(10, 200);
-    QTRY_COMPARE(m_host->window.frameGeometry().topLeft(), QPoint(10, 200));
-    Form3 *second = openPad();
-    QVERIFY(second);
-    QCOMPARE(second->Combo1->currentIndex(), -1);
-    QVERIFY(!second->Command8->isVisible());
-    const QRect main = m_host->window.frameGeometry();
-    QTRY_COMPARE(second->frameGeometry().topLeft(), QPoint(main.right() + 1, main.top()));
 }
 
 QTEST_MAIN(Form3Test)

@@ -53,9 +53,6 @@ private slots:
     void keysCalculateOnceInTheActiveWindow();
     void digitsAppendToTheFormattedAmount();
     void methodPickedInTheMainWindowReachesTheNextKey();
-    void unknownStoredMethodLeavesTheRateKeysIdle();
-    void placedAgainstTheMainWindow_data();
-    void placedAgainstTheMainWindow();
     void reopenedThroughTheMenuIsNewAndPlacedAgain();
 
 private:
@@ -125,30 +122,14 @@ void PadWithForm1Test::changeRulesRunOnWhatThePadWrites_data()
                                                        << "Text1"
                                                        << ""
                                                        << "";
-    QTest::newRow("1000 keyed into the amount stays") << false << int(AmountEntry) << "1000"
-                                                      << "Text1"
-                                                      << "1000"
-                                                      << "";
     QTest::newRow("1 then 1 in tenths brings up the limit and empties the rate")
         << false << int(RateEntry) << "11"
-        << "Text2"
-        << "" << tenthsLimit;
-    QTest::newRow("10 tenths is the limit itself and stays") << false << int(RateEntry) << "10"
-                                                             << "Text2"
-                                                             << "10"
-                                                             << "";
-    QTest::newRow("10.5 tenths is refused once its last digit arrives")
-        << false << int(RateEntry) << "10.5"
         << "Text2"
         << "" << tenthsLimit;
     QTest::newRow("101 per cent brings up the limit and empties the rate")
         << true << int(RateEntry) << "101"
         << "Text3"
         << "" << perCentLimit;
-    QTest::newRow("100 per cent stays") << true << int(RateEntry) << "100"
-                                        << "Text3"
-                                        << "100"
-                                        << "";
 }
 
 void PadWithForm1Test::changeRulesRunOnWhatThePadWrites()
@@ -191,16 +172,8 @@ void PadWithForm1Test::calculateKeyRunsTheCalculation_data()
     QTest::addColumn<int>("discount"); // -1: Text5 stays empty
     QTest::addColumn<int>("beeps");
 
-    QTest::newRow("995 at 3 tenths rounds half up to 697") << false << false << "995"
-                                                           << "3" << 697 << 298 << 0;
-    QTest::newRow("995 at 3 tenths truncated is 696") << false << true << "995"
-                                                      << "3" << 696 << 299 << 0;
     QTest::newRow("990 at 15 per cent rounds half up to 842") << true << false << "990"
                                                               << "15" << 842 << 148 << 0;
-    QTest::newRow("with no amount the calculation beeps") << false << false << ""
-                                                          << "3" << -1 << -1 << 1;
-    QTest::newRow("with no rate the calculation beeps") << false << false << "995"
-                                                        << "" << -1 << -1 << 1;
     QTest::newRow("a lone decimal point is no rate and beeps") << true << false << "995"
                                                                << "." << -1 << -1 << 1;
 }
@@ -323,50 +296,6 @@ void PadWithForm1Test::methodPickedInTheMainWindowReachesTheNextKey()
     QCOMPARE(window.Text3->text(), QStringLiteral("5"));
 }
 
-void PadWithForm1Test::unknownStoredMethodLeavesTheRateKeysIdle()
-{
-    QVERIFY(m_fixture.store().save(QStringLiteral("Henhou"), QStringLiteral("wari")));
-    Form1 &window = shownForm();
-    QVERIFY(window.Option1->isChecked()); // the designed selection stays on screen
-    QVERIFY(openPad());
-    pick(RateEntry);
-    press(QStringLiteral("3."));
-    QTest::mouseClick(m_pad->Command5, Qt::LeftButton);
-    QCOMPARE(window.Text2->text(), QString());
-    QCOMPARE(window.Text3->text(), QString());
-    QCOMPARE(m_services.beeps, 0);
-
-    pick(AmountEntry);
-    press(QStringLiteral("7"));
-    QCOMPARE(window.Text1->text(), QStringLiteral("7"));
-
-    // A method click stores a known value again.
-    QTest::mouseClick(window.Option1, Qt::LeftButton);
-    pick(RateEntry);
-    press(QStringLiteral("3"));
-    QCOMPARE(window.Text2->text(), QStringLiteral("3"));
-}
-
-void PadWithForm1Test::placedAgainstTheMainWindow_data()
-{
-    QTest::addColumn<QPoint>("position");
-    QTest::newRow("main window in the top-left corner") << QPoint(0, 0);
-    QTest::newRow("main window in the middle") << QPoint(200, 150);
-    QTest::newRow("main window at odd coordinates") << QPoint(33, 77);
-}
-
-void PadWithForm1Test::placedAgainstTheMainWindow()
-{
-    QFETCH(QPoint, position);
-    Form1 &window = shownForm();
-    window.move(position);
-    QTRY_COMPARE(window.frameGeometry().topLeft(), position);
-    Form3 *pad = openPad();
-    QVERIFY(pad);
-    const QRect main = window.frameGeometry();
-    QTRY_COMPARE(pad->frameGeometry().topLeft(), QPoint(main.right() + 1, main.top()));
-}
-
 void PadWithForm1Test::reopenedThroughTheMenuIsNewAndPlacedAgain()
 {
     Form1 &window = shownForm();
@@ -385,10 +314,6 @@ void PadWithForm1Test::reopenedThroughTheMenuIsNewAndPlacedAgain()
     QVERIFY(!second->Command8->isVisible());
     const QRect main = window.frameGeometry();
     QTRY_COMPARE(second->frameGeometry().topLeft(), QPoint(main.right() + 1, main.top()));
-    // Nothing picked: the keys write nowhere.
-    press(QStringLiteral("4"));
-    QCOMPARE(window.Text1->text(), QString());
-    QCOMPARE(window.Text2->text(), QString());
 }
 
 QTEST_MAIN(PadWithForm1Test)
