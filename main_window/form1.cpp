@@ -5,6 +5,7 @@
 #include "entry_rules.h"
 #include "form3.h"
 #include "help_viewer.h"
+#include "option_button_accessible.h"
 #include "pad_host.h"
 #include "services.h"
 #include "settings_store.h"
@@ -120,6 +121,9 @@ Form1::Form1(Services &services, SettingsStore &store, QWidget *parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
 
+    // Before the option buttons exist, so that no interface of Qt's own is
+    // cached for them: picking one through an assistive tool is a click.
+    makeOptionButtonActionsClicks();
     buildControls();
     buildMenus();
     buildTabOrder();

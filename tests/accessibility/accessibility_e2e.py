@@ -253,13 +253,54 @@ class AccessibilityTest(unittest.TestCase):
         per_cent.queryAction().doAction(0)
         _wait_for(lambda: per_cent.getState().contains(pyatspi.STATE_CHECKED), timeout=5)
         rate = self.find(main, accessible_name("Text3"), interface="EditableText")
-        _wait_for(lambda: rate.getState().contains(pyatspi.STATE_ENABLED), timeout=5)
+        self.assertTrue(_wait_for(lambda: rate.getState().contains(pyatspi.STATE_ENABLED),
+                                  timeout=5), "picking per cent left its rate field disabled")
         rate.queryEditableText().setTextContents("15")
         calculate = self.find(main, accessible_name("Command1"), role=pyatspi.ROLE_PUSH_BUTTON)
         calculate.queryAction().doAction(0)
 
         self.wait_text(self.find(main, accessible_name("Text4"), interface="Text"), YEN + "850")
         self.wait_text(self.find(main, accessible_name("Text5"), interface="Text"), YEN + "150")
+
+    def test_an_option_button_picked_by_its_action_runs_the_pick_rules(self):
+        main = self.window("Velkor")
+        tenths = self.find(main, accessible_name("Option1"), role=pyatspi.ROLE_RADIO_BUTTON)
+        per_cent = self.find(main, accessible_name("Option2"), role=pyatspi.ROLE_RADIO_BUTTON)
+        tenths_rate = self.find(main, accessible_name("Text2"), interface="EditableText")
+        per_cent_rate = self.find(main, accessible_name("Text3"), interface="EditableText")
+
+        def enabled(accessible):
+            return accessible.getState().contains(pyatspi.STATE_ENABLED)
+
+        # (button, action, whether per cent is then the method); each action
+        # is asked for by the name the bridge gives it ("press" or "click").
+        rows = [
+            (per_cent, "toggle", True),
+            (tenths, "toggle", False),
+            (per_cent, "click", True),
+        ]
+        for button, action_name, is_per_cent in rows:
+            with self.subTest(button=button.name, action=action_name):
+                actions = button.queryAction()
+                names = [actions.getName(i).lower() for i in range(actions.nActions)]
+                wanted = [i for i, name in enumerate(names)
+                          if name == action_name or (action_name == "click" and name == "press")]
+                self.assertTrue(wanted, names)
+                actions.doAction(wanted[0])
+                self.assertTrue(_wait_for(lambda: enabled(per_cent_rate) == is_per_cent
+                                          and enabled(tenths_rate) != is_per_cent, timeout=5),
+                                "the rate fields did not follow the pick")
+                self.assertTrue(button.getState().contains(pyatspi.STATE_CHECKED))
+                stored = "Per" if is_per_cent else "Wari"
+                self.assertTrue(_wait_for(lambda: ("Henhou=" + stored) in self.stored_text(),
+                                          timeout=5), self.stored_text())
+
+    def stored_text(self):
+        try:
+            with open(self.app.settings_file, encoding="utf-8") as f:
+                return f.read()
+        except OSError:
+            return ""
 
     def test_the_pad_works_from_the_keyboard_alone(self):
         self.app.focus()

@@ -13,6 +13,7 @@
 #include "shutdown_signals.h"
 #include "twips_font.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -761,6 +762,11 @@ void Form1Test::methodClicks_data()
                                                   << "left" << false;
     QTest::newRow("Space on the focused tenths button after per cent") << "Option2"
                                                                        << "space Option1" << false;
+    QTest::newRow("an assistive tool's Toggle action on per cent") << "Option1"
+                                                                   << "Toggle Option2" << true;
+    QTest::newRow("an assistive tool's Press action on tenths after per cent")
+        << "Option2"
+        << "Press Option1" << false;
 }
 
 void Form1Test::methodClicks()
@@ -780,6 +786,15 @@ void Form1Test::methodClicks()
 
     if (how.startsWith(QLatin1String("click "))) {
         QTest::mouseClick(control<QRadioButton>(how.mid(6)), Qt::LeftButton);
+    } else if (how.startsWith(QLatin1String("Toggle ")) ||
+               how.startsWith(QLatin1String("Press "))) {
+        const QString action = how.section(u' ', 0, 0);
+        QAccessibleInterface *accessible =
+            QAccessible::queryAccessibleInterface(control<QRadioButton>(how.section(u' ', 1)));
+        QVERIFY(accessible && accessible->actionInterface());
+        accessible->actionInterface()->doAction(action == QLatin1String("Toggle")
+                                                    ? QAccessibleActionInterface::toggleAction()
+                                                    : QAccessibleActionInterface::pressAction());
     } else if (how.startsWith(QLatin1String("space "))) {
         auto *button = control<QRadioButton>(how.mid(6));
         button->setFocus();
