@@ -10,14 +10,7 @@
 #include <memory>
 #include <span>
 
-class QAction;
 class QButtonGroup;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QRadioButton;
 
 namespace velkor {
 

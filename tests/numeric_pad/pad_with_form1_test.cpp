@@ -162,26 +162,23 @@ void PadWithForm1Test::changeRulesRunOnWhatThePadWrites()
     QCOMPARE(m_services.beeps, 0);
 }
 
+// Tenths through the pad: digitsAppendToTheFormattedAmount.
 void PadWithForm1Test::calculateKeyRunsTheCalculation_data()
 {
-    QTest::addColumn<bool>("isPerCent");
-    QTest::addColumn<bool>("isTruncate");
     QTest::addColumn<QString>("amount");
-    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("rate"); // per cent
     QTest::addColumn<int>("after");    // -1: Text4 stays empty
     QTest::addColumn<int>("discount"); // -1: Text5 stays empty
     QTest::addColumn<int>("beeps");
 
-    QTest::newRow("990 at 15 per cent rounds half up to 842") << true << false << "990"
+    QTest::newRow("990 at 15 per cent rounds half up to 842") << "990"
                                                               << "15" << 842 << 148 << 0;
-    QTest::newRow("a lone decimal point is no rate and beeps") << true << false << "995"
+    QTest::newRow("a lone decimal point is no rate and beeps") << "995"
                                                                << "." << -1 << -1 << 1;
 }
 
 void PadWithForm1Test::calculateKeyRunsTheCalculation()
 {
-    QFETCH(bool, isPerCent);
-    QFETCH(bool, isTruncate);
     QFETCH(QString, amount);
     QFETCH(QString, rate);
     QFETCH(int, after);
@@ -189,8 +186,7 @@ void PadWithForm1Test::calculateKeyRunsTheCalculation()
     QFETCH(int, beeps);
 
     Form1 &window = shownForm();
-    QTest::mouseClick(isPerCent ? window.Option2 : window.Option1, Qt::LeftButton);
-    QTest::mouseClick(isTruncate ? window.Option4 : window.Option3, Qt::LeftButton);
+    QTest::mouseClick(window.Option2, Qt::LeftButton);
     QVERIFY(openPad());
     pick(AmountEntry);
     press(amount);
