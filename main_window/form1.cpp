@@ -143,8 +143,11 @@ Form1::Form1(Services &services, SettingsStore &store, QWidget *parent)
     Text1->setFocus();
 
     // Start-up never fails: the store answers every read with a usable value.
-    restorePosition();
-    restoreChoices();
+    // One read of the file restores everything, so the position and the
+    // choices come from the same file even while another instance saves.
+    const SettingsSnapshot stored = m_store.snapshot();
+    restorePosition(stored);
+    restoreChoices(stored);
 }
 
 Form1::~Form1() = default;
@@ -436,14 +439,14 @@ void Form1::Option4_Click()
     m_store.saveRounding(RoundingRule::Truncate);
 }
 
-void Form1::restoreChoices()
+void Form1::restoreChoices(const SettingsSnapshot &stored)
 {
     // A stored text that is neither value leaves the designed selection.
-    if (const std::optional<DiscountMethod> method = m_store.method()) {
+    if (const std::optional<DiscountMethod> method = stored.method()) {
         (*method == DiscountMethod::Tenths ? Option1 : Option2)->setChecked(true);
         applyMethodStates(*method);
     }
-    if (const std::optional<RoundingRule> rounding = m_store.rounding()) {
+    if (const std::optional<RoundingRule> rounding = stored.rounding()) {
         (*rounding == RoundingRule::HalfUp ? Option3 : Option4)->setChecked(true);
     }
 }
@@ -465,25 +468,24 @@ QPoint Form1::centredPosition() const
                   positionTwipsToPixels(settings_values::decodePosition(centred.top, m_numbers)));
 }
 
-void Form1::restorePosition()
+void Form1::restorePosition(const SettingsSnapshot &stored)
 {
     const EdgeTexts centred = centredEdgeTexts();
 
     // Neither edge has a text yet: the whole window is centred.
     const QString absent(QChar(0xffff));
-    const bool isFirstRun =
-        m_store.read(QString::fromUtf16(settings_values::kTopKey), absent) == absent &&
-        m_store.read(QString::fromUtf16(settings_values::kLeftKey), absent) == absent;
+    const bool isFirstRun = stored.read(settings_values::kTopKey, absent) == absent &&
+                            stored.read(settings_values::kLeftKey, absent) == absent;
     // Otherwise an edge with no entry at all takes its centred default; one
     // stored but unreadable is an edge at 0, whatever the default.
-    using Edge = qint32 (SettingsStore::*)(const QString &, const LocaleNumbers &) const;
-    const auto followsDefault = [this](Edge edge) {
-        return (m_store.*edge)(QStringLiteral("1"), m_numbers) !=
-               (m_store.*edge)(QStringLiteral("2"), m_numbers);
+    using Edge = qint32 (SettingsSnapshot::*)(const QString &, const LocaleNumbers &) const;
+    const auto followsDefault = [this, &stored](Edge edge) {
+        return (stored.*edge)(QStringLiteral("1"), m_numbers) !=
+               (stored.*edge)(QStringLiteral("2"), m_numbers);
     };
 
-    const QPoint restored(positionTwipsToPixels(m_store.left(centred.left, m_numbers)),
-                          positionTwipsToPixels(m_store.top(centred.top, m_numbers)));
+    const QPoint restored(positionTwipsToPixels(stored.left(centred.left, m_numbers)),
+                          positionTwipsToPixels(stored.top(centred.top, m_numbers)));
     // A position the user can still reach, even in part, is kept exactly; one
     // that meets no screen (a monitor since removed) is replaced by centring.
     // A centred edge is worked out here with the size known before the window
@@ -492,8 +494,8 @@ void Form1::restorePosition()
         m_pendingCentring = {true, true};
         move(centredPosition());
     } else {
-        m_pendingCentring = {followsDefault(&SettingsStore::top),
-                             followsDefault(&SettingsStore::left)};
+        m_pendingCentring = {followsDefault(&SettingsSnapshot::top),
+                             followsDefault(&SettingsSnapshot::left)};
         move(restored);
     }
 }

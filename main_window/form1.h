@@ -18,6 +18,7 @@ class EntryRules;
 class Form3;
 class HelpViewer;
 class Services;
+class SettingsSnapshot;
 class SettingsStore;
 
 // The main window: the amount, the discount method with one rate field per
@@ -104,8 +105,8 @@ private:
     void Option4_Click();
     void applyMethodStates(DiscountMethod method);
 
-    void restorePosition();
-    void restoreChoices();
+    void restorePosition(const SettingsSnapshot &stored);
+    void restoreChoices(const SettingsSnapshot &stored);
     struct EdgeTexts
     {
         QString top;

@@ -26,8 +26,9 @@ using velkor::SettingsStore;
 
 namespace {
 
-// Stands for "put a folder where the file goes" in the contents column.
+// Stand for "put a folder (a FIFO) where the file goes" in the contents column.
 const QByteArray kFolder = QByteArrayLiteral("<folder>");
+const QByteArray kFifo = QByteArrayLiteral("<fifo>");
 const QString kAbsent = QStringLiteral("<absent>");
 
 QByteArray bigFile()
@@ -38,6 +39,17 @@ QByteArray bigFile()
         contents += comment;
     }
     return contents;
+}
+
+// A method stored as a list of lists nested depth deep, as QSettings would
+// escape it: decoding it recursed once per level.
+QByteArray nestedVariantList(int depth)
+{
+    QByteArray contents = "[Setting]\nShosho=Kirisute, 4sha5nyu\nHenhou=@Variant(";
+    for (int level = 0; level < depth; ++level) {
+        contents += "\\0\\0\\0\\t\\0\\0\\0\\0\\x1";
+    }
+    return contents + "\\0\\0\\0\\n\\0\\0\\0\\0\\0)\n";
 }
 
 QByteArray junk()
@@ -57,6 +69,9 @@ QByteArray whatIsAt(const QString &path)
     const QFileInfo info(path);
     if (info.isDir()) {
         return kFolder;
+    }
+    if (info.exists() && !info.isFile()) {
+        return kFifo; // never opened: that would wait for a writer
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -112,6 +127,13 @@ void BrokenStoreWindowTest::putSettings(const QByteArray &contents)
         QVERIFY(QDir().mkpath(m_path));
         return;
     }
+    if (contents == kFifo) {
+        QProcess mkfifo;
+        mkfifo.start(QStringLiteral("mkfifo"), {m_path});
+        QVERIFY(mkfifo.waitForFinished());
+        QCOMPARE(mkfifo.exitCode(), 0);
+        return;
+    }
     QFile file(m_path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(contents), contents.size());
@@ -137,6 +159,14 @@ void BrokenStoreWindowTest::startsWithWhatCanBeRead_data()
         << bigFile() << false << false << false;
     QTest::newRow("a folder in place of the file is not read, nor replaced")
         << kFolder << false << false << false;
+    QTest::newRow("a FIFO in place of the file is not read, nor replaced")
+        << kFifo << false << false << false;
+    QTest::newRow("a variant list nested 22 000 deep gives the designed choices")
+        << nestedVariantList(22000) << false << false << true;
+    QTest::newRow("a region claiming 2^31 rectangles under another key keeps the method")
+        << QByteArrayLiteral("[Setting]\nHenhou=Per\nRg=@Variant(\\0\\0\\0\\x48\\0\\0\\0\\x8"
+                             "\\0\\0\\0\\xa\\x7f\\xff\\xff\\xff)\n")
+        << true << false << true;
     QTest::newRow("a file cut off inside its last value keeps the method before it")
         << QByteArrayLiteral("[Setting]\nHenhou=Per\nShosho=Kiri") << true << false << true;
     QTest::newRow("a file cut off inside the section name gives the designed choices")
@@ -251,8 +281,6 @@ void BrokenStoreWindowTest::damagedValuesAreNotLogged()
     form();
     qInstallMessageHandler(g_previousHandler);
     QVERIFY(form().Option1->isChecked());
-    QEXPECT_FAIL("", "QSettings itself warns \"QVariant::load: unknown user type\" on such values",
-                 Continue);
     QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join(u'\n')));
 }
 

@@ -1,4 +1,5 @@
 #include "locale_number.h"
+#include "settings_change.h"
 #include "settings_store.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +56,17 @@ void overwriteInPlace(const QString &path, const QByteArray &contents)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(contents), contents.size());
+}
+
+// "@Variant(...)" of a list of lists nested depth deep, escaped the way
+// QSettings writes it: decoding it recurses once per level.
+QByteArray nestedVariantList(int depth)
+{
+    QByteArray value = "@Variant(";
+    for (int level = 0; level < depth; ++level) {
+        value += "\\0\\0\\0\\t\\0\\0\\0\\0\\x1"; // a list, not null, of one item
+    }
+    return value + "\\0\\0\\0\\n\\0\\0\\0\\0\\0)"; // an empty text at the bottom
 }
 
 // The id of a process that has just ended.
@@ -111,7 +125,8 @@ private slots:
     void savedTextIsReadBackExactly();
     void saveIsOnDiskBeforeItReturns();
     void saveReplacesTheFileWhole();
-    void savePositionWritesTopThenLeft();
+    void savePositionWritesBothEdgesInOneSave();
+    void snapshotHoldsAllFourEntries();
 
     void handEditedChoice_data();
     void handEditedChoice();
@@ -119,20 +134,30 @@ private slots:
     void storedPosition();
     void entryThatIsNotOneText_data();
     void entryThatIsNotOneText();
+    void filesWrittenSoFarReadTheSame_data();
+    void filesWrittenSoFarReadTheSame();
+    void saveChangesOnlyItsOwnLine_data();
+    void saveChangesOnlyItsOwnLine();
 
     void anotherWriterIsSeenAtTheNextRead_data();
     void anotherWriterIsSeenAtTheNextRead();
     void anotherProcessIsSeenAtTheNextRead();
     void saveKeepsWhatAnotherWriterJustSaved();
     void processesSavingAtOnceLoseNothing();
+    void positionsSavedAtOnceAreNeverMixed();
 
     void damagedFile_data();
     void damagedFile();
-    void fileThatIsAFolder();
+    void pathThatIsNotARegularFile_data();
+    void pathThatIsNotARegularFile();
     void settingsFolderThatIsAPlainFile();
+    void fileNearTheSizeCapIsNeverLockedOut_data();
+    void fileNearTheSizeCapIsNeverLockedOut();
+    void fullDiskLeavesTheOldFileWhole_data();
+    void fullDiskLeavesTheOldFileWhole();
     void staleLockFromAKilledProcessDoesNotBlockSaves();
-    void copiesLeftByAKilledProcessAreCleared();
-    void worksWithoutAUsableTemporaryFolder();
+    void folderAsTheLockFailsTheSave();
+    void nothingIsWrittenOutsideTheSettingsFolder();
 
 private:
     std::optional<QTemporaryDir> m_dir;
@@ -209,14 +234,33 @@ void TestSettingsStore::savedTextIsReadBackExactly_data()
     QTest::newRow("a text with a quote and a semicolon") << "\"x\"; y";
     QTest::newRow("Japanese text") << QString::fromUtf8("割引");
     QTest::newRow("a text with a line break") << "one\ntwo";
+    QTest::newRow("a text with a NUL character") << QString::fromUtf16(u"a\0b", 3);
+    QTest::newRow("a control character before a hex digit") << QString::fromUtf16(u"\x01f", 2);
+    QTest::newRow("a tab and a backslash") << "a\tb\\c";
+    QTest::newRow("a character outside the basic plane") << QString::fromUtf8("\xf0\x9f\x98\x80");
+    QTest::newRow("a text starting with two at signs") << "@@x";
+    QTest::newRow("a text that looks like an escaped string") << "@String(x)";
+    QTest::newRow("an equals sign") << "x=y";
 }
 
+// Read back by the store, and written byte for byte as QSettings writes the
+// same text, so that older versions of the program (and anything else that
+// reads the file with QSettings) read what was saved.
 void TestSettingsStore::savedTextIsReadBackExactly()
 {
     QFETCH(QString, text);
     SettingsStore store(m_path);
     QVERIFY(store.save(QStringLiteral("Henhou"), text));
     QCOMPARE(store.read(QStringLiteral("Henhou"), QStringLiteral("default")), text);
+
+    const QString reference = m_dir->filePath(QStringLiteral("reference.conf"));
+    {
+        QSettings settings(reference, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Setting/Henhou"), text);
+    }
+    QCOMPARE(fileContents(m_path), fileContents(reference));
+    const QSettings check(m_path, QSettings::IniFormat);
+    QCOMPARE(check.value(QStringLiteral("Setting/Henhou")).toString(), text);
 }
 
 void TestSettingsStore::saveIsOnDiskBeforeItReturns()
@@ -249,15 +293,34 @@ void TestSettingsStore::saveReplacesTheFileWhole()
     QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\nShosho=Kirisute\n"));
 }
 
-void TestSettingsStore::savePositionWritesTopThenLeft()
+void TestSettingsStore::savePositionWritesBothEdgesInOneSave()
 {
     SettingsStore store(m_path);
     store.saveMethod(DiscountMethod::PerCent);
     store.savePosition(-120, 40000);
-    QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\nLf=40000\nTp=-120\n"));
+    QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\nTp=-120\nLf=40000\n"));
     QCOMPARE(store.top(QStringLiteral("0"), m_numbers), -120);
     QCOMPARE(store.left(QStringLiteral("0"), m_numbers), 40000);
     QCOMPARE(store.read(QStringLiteral("Tp"), {}), QStringLiteral("-120"));
+    // Saved again, both lines are replaced where they stand.
+    store.savePosition(15, 30);
+    QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\nTp=15\nLf=30\n"));
+}
+
+void TestSettingsStore::snapshotHoldsAllFourEntries()
+{
+    writeFile(m_path, "[Setting]\nTp=1200\nLf=@Point(1 2)\nHenhou=Per\nShosho=kirisute\n");
+    const SettingsSnapshot snapshot = SettingsStore(m_path).snapshot();
+    QCOMPARE(snapshot.top(QStringLiteral("7"), m_numbers), 1200);
+    QCOMPARE(snapshot.left(QStringLiteral("7"), m_numbers), 0);
+    QCOMPARE(snapshot.read(u"Lf", QStringLiteral("none")), QStringLiteral("none"));
+    QCOMPARE(snapshot.read(u"Tp", QStringLiteral("none")), QStringLiteral("1200"));
+    QCOMPARE(snapshot.method(), DiscountMethod::PerCent);
+    QCOMPARE(snapshot.rounding(), std::nullopt);
+    // Taken once: later changes to the file are not in it.
+    writeFile(m_path, "[Setting]\n");
+    QCOMPARE(snapshot.method(), DiscountMethod::PerCent);
+    QCOMPARE(SettingsStore(m_path).snapshot().top(QStringLiteral("7"), m_numbers), 7);
 }
 
 void TestSettingsStore::handEditedChoice_data()
@@ -348,6 +411,19 @@ void TestSettingsStore::entryThatIsNotOneText_data()
         << QByteArray("@Variant(\\0\\0\\0\\x0b\\0\\xff\\xff\\xff\\xff)");
     QTest::newRow("a variant map claiming a huge size")
         << QByteArray("@Variant(\\0\\0\\0\\x08\\0\\x7f\\xff\\xff\\xfe)");
+    // Each of these crashed or hung the program at every start while the
+    // store decoded variants, over a stack overflow, days of CPU or gigabytes.
+    QTest::newRow("a variant list nested 5 000 deep") << nestedVariantList(5000);
+    QTest::newRow("a region claiming two thousand million rectangles")
+        << QByteArray("@Variant(\\0\\0\\0\\x48\\0\\0\\0\\x8\\0\\0\\0\\xa\\x7f\\xff\\xff\\xff)");
+    QTest::newRow("an image claiming a huge size")
+        << QByteArray("@Variant(\\0\\0\\0\\x46\\0\\0\\0\\0\\x1\\x7f\\xff\\xff\\xff)");
+    QTest::newRow("a date and time") << QByteArray("@DateTime(\\0\\0\\0\\x10)");
+    QTest::newRow("an escaped at sign that starts a variant") << QByteArray("\\x40Variant(x)");
+    QTest::newRow("a quoted variant") << QByteArray("\"@Variant(x)\"");
+    // QSettings read these as texts; they are no text the program writes.
+    QTest::newRow("an unknown at-sign form") << QByteArray("@Foo");
+    QTest::newRow("a lone at sign") << QByteArray("@");
 }
 
 // An entry that is there but is not a single text reads as absent for read(),
@@ -356,8 +432,9 @@ void TestSettingsStore::entryThatIsNotOneText()
 {
     QFETCH(QByteArray, value);
 
-    writeFile(m_path,
-              "[Setting]\nHenhou=" + value + "\nShosho=" + value + "\nTp=" + value + "\nLf=480\n");
+    const QByteArray foreign = "Rg=" + value + "\n";
+    writeFile(m_path, "[Setting]\nHenhou=" + value + "\nShosho=" + value + "\nTp=" + value + "\n" +
+                          foreign + "Lf=480\n");
     SettingsStore store(m_path);
     QCOMPARE(store.read(QStringLiteral("Henhou"), QStringLiteral("Wari")), QStringLiteral("Wari"));
     QCOMPARE(store.method(), std::nullopt);
@@ -365,10 +442,126 @@ void TestSettingsStore::entryThatIsNotOneText()
     QCOMPARE(store.top(QStringLiteral("4612"), m_numbers), 0);
     QCOMPARE(store.left(QStringLiteral("4612"), m_numbers), 480);
 
-    // Saving over such an entry repairs it.
+    // Saving over such an entry repairs it, and leaves the others as they were.
     QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
     QCOMPARE(store.method(), DiscountMethod::PerCent);
     QCOMPARE(store.left(QStringLiteral("4612"), m_numbers), 480);
+    QVERIFY(fileContents(m_path).contains("\nShosho=" + value + "\nTp=" + value + "\n" + foreign));
+}
+
+// Files as QSettings wrote and read them, in the forms it writes and those
+// a hand edit may leave: the store reads each entry as QSettings did. (No
+// "@Variant" values here: decoding one is what the store no longer does.)
+void TestSettingsStore::filesWrittenSoFarReadTheSame_data()
+{
+    QTest::addColumn<QByteArray>("file");
+
+    QTest::newRow("as the program writes it")
+        << QByteArray("[Setting]\nHenhou=Per\nLf=7080\nShosho=Kirisute\nTp=4605\n");
+    QTest::newRow("another section before ours")
+        << QByteArray("[General]\nx=1\n\n[Setting]\nHenhou=Per\nTp=1\n");
+    QTest::newRow("Windows line ends") << QByteArray("[Setting]\r\nHenhou=Per\r\nTp=12\r\n");
+    QTest::newRow("old Mac line ends") << QByteArray("[Setting]\rHenhou=Per\rTp=12\r");
+    QTest::newRow("a byte order mark") << QByteArray("\xef\xbb\xbf[Setting]\nHenhou=Per\n");
+    QTest::newRow("blanks around keys and values")
+        << QByteArray("[ Setting ]\n  Henhou  =  Per  \n\tTp\t=\t12\t\n");
+    QTest::newRow("comments") << QByteArray(
+        ";top\n[Setting]\n; Henhou=Wari\nHenhou=Per ; after\nTp=1;2\nShosho=\"a;b\"\n");
+    QTest::newRow("a quoted value over two lines")
+        << QByteArray("[Setting]\nHenhou=\"Pe\nr\"\nTp=5\n");
+    QTest::newRow("an escaped line end joins lines")
+        << QByteArray("[Setting]\nHenhou=Pe\\\nr\nTp=5\n");
+    QTest::newRow("escapes") << QByteArray(
+        "[Setting]\nHenhou=\\x50\\145r\nShosho=a\\tb\\q\\x\nTp=\\x31\\x32\nLf=\\u0041\n");
+    QTest::newRow("an escape at the very end") << QByteArray("[Setting]\nHenhou=Per  \\");
+    QTest::newRow("quotes in the middle")
+        << QByteArray("[Setting]\nHenhou=P\"e\"r\nTp= \"1\" 2 \n");
+    QTest::newRow("the last of two lines counts")
+        << QByteArray("[Setting]\nHenhou=Wari\nHenhou=Per\n[Other]\nTp=3\n[Setting]\nTp=4\n");
+    QTest::newRow("an equals sign in the value") << QByteArray("[Setting]\nHenhou=a=b\n");
+    QTest::newRow("an equals sign in quotes in the key")
+        << QByteArray("[Setting]\n\"Hen=hou\"=Per\nTp=1\n");
+    QTest::newRow("a line without an equals sign") << QByteArray("[Setting]\nHenhou\nTp=2\n");
+    QTest::newRow("an empty key") << QByteArray("[Setting]\n=Per\nTp=2\n");
+    QTest::newRow("UTF-8 and broken UTF-8")
+        << QByteArray("[Setting]\nHenhou=\xe5\x89\xb2\nShosho=\xe5\x89\nTp=\xe5\"\x89\xb2\"\n");
+    QTest::newRow("a NUL byte in a value") << QByteArray("[Setting]\nHenhou=Per\0x\nTp=1\n", 27);
+    QTest::newRow("text escaped the way QSettings escapes it")
+        << QByteArray("[Setting]\nHenhou=@@Variant(x)\nShosho=@String(a\\0\\x62)\nTp=\"  1  \"\n");
+    QTest::newRow("lists") << QByteArray("[Setting]\nHenhou=a,\nShosho=\"a\",\"b\"\nTp=,\n");
+    QTest::newRow("an unterminated section header")
+        << QByteArray("[Setting\nHenhou=Per\n[General\nTp=1\n");
+    QTest::newRow("a quote left open at the end") << QByteArray("[Setting]\nTp=3\nHenhou=\"Per\n");
+}
+
+void TestSettingsStore::filesWrittenSoFarReadTheSame()
+{
+    QFETCH(QByteArray, file);
+
+    writeFile(m_path, file);
+    const QString reference = m_dir->filePath(QStringLiteral("reference.conf"));
+    writeFile(reference, file);
+    const QSettings settings(reference, QSettings::IniFormat);
+    const SettingsStore store(m_path);
+    for (const char16_t *key : {u"Henhou", u"Shosho", u"Tp", u"Lf"}) {
+        const QVariant value = settings.value(QStringLiteral("Setting/") + QString::fromUtf16(key));
+        const QString expected =
+            value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("<none>");
+        QCOMPARE(store.read(QString::fromUtf16(key), QStringLiteral("<none>")), expected);
+    }
+}
+
+void TestSettingsStore::saveChangesOnlyItsOwnLine_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("saved"); // the file after saving "Henhou" = "Per"
+
+    QTest::newRow("no file yet") << QByteArray() << QByteArray("[Setting]\nHenhou=Per\n");
+    QTest::newRow("the line replaced where it stands")
+        << QByteArray("; mine\n[Setting]\nTp=1\nHenhou=Wari\nLf=2\n")
+        << QByteArray("; mine\n[Setting]\nTp=1\nHenhou=Per\nLf=2\n");
+    QTest::newRow("blanks and a comment on the line stay")
+        << QByteArray("[Setting]\n  Henhou = Wari ;old\n")
+        << QByteArray("[Setting]\n  Henhou=Per;old\n");
+    QTest::newRow("added after the section's last line")
+        << QByteArray("[Setting]\nTp=1\n\n[Other]\nHenhou=x\n")
+        << QByteArray("[Setting]\nTp=1\nHenhou=Per\n\n[Other]\nHenhou=x\n");
+    QTest::newRow("added with the file's own line ends")
+        << QByteArray("[Setting]\r\nTp=1\r\n") << QByteArray("[Setting]\r\nTp=1\r\nHenhou=Per\r\n");
+    QTest::newRow("added to a file without a last line end")
+        << QByteArray("[Setting]\nTp=1") << QByteArray("[Setting]\nTp=1\nHenhou=Per\n");
+    QTest::newRow("a section added after the others")
+        << QByteArray("[Other]\nx=\x01\x02\xff\n")
+        << QByteArray("[Other]\nx=\x01\x02\xff\n\n[Setting]\nHenhou=Per\n");
+    QTest::newRow("the last of two lines is the one replaced")
+        << QByteArray("[Setting]\nHenhou=Wari\nHenhou=Wari\n")
+        << QByteArray("[Setting]\nHenhou=Wari\nHenhou=Per\n");
+    QTest::newRow("a value over several lines is replaced whole")
+        << QByteArray("[Setting]\nHenhou=\"a\nb\"\nTp=1\n")
+        << QByteArray("[Setting]\nHenhou=Per\nTp=1\n");
+    QTest::newRow("a quote left open at the end: added before it")
+        << QByteArray("[Setting]\nTp=\"1\n") << QByteArray("[Setting]\nHenhou=Per\nTp=\"1\n");
+    QTest::newRow("a quote left open in our header: refused")
+        << QByteArray("[Setting\"]\nTp=1\n") << QByteArray("[Setting\"]\nTp=1\n");
+}
+
+// Every other byte stays: comments, other sections, unknown keys and lines
+// the store cannot read are never rewritten, so they can never grow.
+void TestSettingsStore::saveChangesOnlyItsOwnLine()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, saved);
+
+    if (!file.isEmpty()) {
+        writeFile(m_path, file);
+    }
+    SettingsStore store(m_path);
+    const bool isSaved = store.save(QStringLiteral("Henhou"), QStringLiteral("Per"));
+    QCOMPARE(fileContents(m_path), saved);
+    QCOMPARE(isSaved, saved != file);
+    if (isSaved) {
+        QCOMPARE(test::changeBeyondTheSavedLine(file, saved, u"Henhou"), QString());
+    }
 }
 
 void TestSettingsStore::anotherWriterIsSeenAtTheNextRead_data()
@@ -455,6 +648,43 @@ void TestSettingsStore::processesSavingAtOnceLoseNothing()
     }
 }
 
+// Two instances closing at the same moment: the file holds the position of
+// one or the other, never the top of one and the left of the other, at any
+// moment (a snapshot is one read of the file).
+void TestSettingsStore::positionsSavedAtOnceAreNeverMixed()
+{
+    const int saves = 60;
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const char *base : {"1000", "5000"}) {
+        auto &writer = writers.emplace_back(std::make_unique<QProcess>());
+        writer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer->start(QStringLiteral(VELKOR_SETTINGS_WRITER),
+                      {m_path, QStringLiteral("position"), QString::number(saves),
+                       QString::fromLatin1(base)});
+    }
+    const SettingsStore store(m_path);
+    int mixed = 0;
+    int seen = 0;
+    while (writers.front()->state() != QProcess::NotRunning ||
+           writers.back()->state() != QProcess::NotRunning) {
+        const SettingsSnapshot snapshot = store.snapshot();
+        const qint32 top = snapshot.top(QStringLiteral("-1"), m_numbers);
+        const qint32 left = snapshot.left(QStringLiteral("-1"), m_numbers);
+        mixed += top != left;
+        seen += top >= 0;
+        QCoreApplication::processEvents();
+    }
+    for (auto &writer : writers) {
+        QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer->exitCode(), 0);
+    }
+    QCOMPARE(mixed, 0);
+    const qint32 top = store.top({}, m_numbers);
+    QCOMPARE(store.left({}, m_numbers), top);
+    QVERIFY2(top == 1000 + saves - 1 || top == 5000 + saves - 1, QByteArray::number(top));
+    qInfo("%d snapshots taken while both saved", seen);
+}
+
 void TestSettingsStore::damagedFile_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -475,10 +705,18 @@ void TestSettingsStore::damagedFile_data()
         << QByteArray("[Setting]\nHenhou=P\xffr\n") << QStringLiteral("P\uFFFDr");
     QTest::newRow("a value cut off inside quotes")
         << QByteArray("[Setting]\nShosho=4sha5nyu\nHenhou=\"Pe") << "Pe";
+    QTest::newRow("a variant list nested 22 000 deep")
+        << QByteArray("[Setting]\nHenhou=" + nestedVariantList(22000) + "\nLf=1\n") << "none";
+    // Found by fuzzing: QSettings ran out of memory decoding the other key.
+    QTest::newRow("a variant with a huge claim under another key")
+        << QByteArray::fromBase64("AHBbU2V0dGluZ10KVPZwPUBWYXJpYW50KFwwXDBcMFx4Cfj4+Pj4+Pj4+PgAQFZh"
+                                  "cmxpZCgpKQpMZj03MDgwCg==")
+               .sliced(2)
+        << "none";
 }
 
 // A damaged file never crashes anything: what can be read is used, the rest
-// counts as absent, and the next save writes a sound file.
+// counts as absent, and a save changes nothing but its own line.
 void TestSettingsStore::damagedFile()
 {
     QFETCH(QByteArray, file);
@@ -492,20 +730,62 @@ void TestSettingsStore::damagedFile()
     QVERIFY(store.save(QStringLiteral("Shosho"), QStringLiteral("Kirisute")));
     QCOMPARE(store.rounding(), RoundingRule::Truncate);
     QCOMPARE(store.read(QStringLiteral("Henhou"), QStringLiteral("none")), henhou);
-    QSettings check(m_path, QSettings::IniFormat);
-    QCOMPARE(check.status(), QSettings::NoError);
+    QCOMPARE(test::changeBeyondTheSavedLine(file, fileContents(m_path), u"Shosho"), QString());
 }
 
-void TestSettingsStore::fileThatIsAFolder()
+void TestSettingsStore::pathThatIsNotARegularFile_data()
 {
-    QVERIFY(QDir().mkpath(m_path));
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("a folder") << "folder";
+#ifndef Q_OS_WIN
+    // Opening a FIFO for reading waits for a writer, for ever.
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to /dev/null") << "null";
+    QTest::newRow("a link to /dev/zero, which never ends") << "zero";
+    QTest::newRow("a character device") << "device";
+    QTest::newRow("a link to nothing") << "dangling";
+#endif
+}
+
+// Something at the file's path that is not a regular file is never opened as
+// one: every read gives the defaults at once, and a save leaves it alone.
+void TestSettingsStore::pathThatIsNotARegularFile()
+{
+    QFETCH(QString, kind);
+
+    QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkpath(m_path));
+    }
+#ifndef Q_OS_WIN
+    if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(m_path).constData(), 0600), 0);
+    } else if (kind == u"null" || kind == u"zero" || kind == u"dangling") {
+        const QString target = kind == u"dangling" ? m_dir->filePath(QStringLiteral("gone"))
+                                                   : QStringLiteral("/dev/") + kind;
+        QVERIFY(QFile::link(target, m_path));
+    } else if (kind == u"device") {
+        // /dev/null's numbers; only root may make one, and not in every container.
+        if (::mknod(QFile::encodeName(m_path).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+            QSKIP("mknod is not allowed here");
+        }
+    }
+#endif
+    const QFileInfo before(m_path);
+
     SettingsStore store(m_path);
     QCOMPARE(store.read(QStringLiteral("Henhou"), QStringLiteral("Wari")), QStringLiteral("Wari"));
     QCOMPARE(store.method(), DiscountMethod::Tenths);
     QCOMPARE(store.top(QStringLiteral("300"), m_numbers), 300);
+    QCOMPARE(store.snapshot().left(QStringLiteral("301"), m_numbers), 301);
     QVERIFY(!store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
+    store.savePosition(10, 20);
     QCOMPARE(store.method(), DiscountMethod::Tenths);
-    QVERIFY(QFileInfo(m_path).isDir());
+    const QFileInfo after(m_path);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.isFile(), false);
 }
 
 // Tests run as root, which ignores permissions; a plain file where the folder
@@ -551,51 +831,146 @@ void TestSettingsStore::staleLockFromAKilledProcessDoesNotBlockSaves()
     QVERIFY(!QFileInfo::exists(m_path + QStringLiteral(".lock")));
 }
 
-// Private copies left in the temporary folder by a killed process are cleared
-// by the next save; those of running processes are not touched.
-void TestSettingsStore::copiesLeftByAKilledProcessAreCleared()
+// A file the size cap would shut out after one more line: the save is
+// refused and the file stays readable. A foreign line full of control bytes
+// is never re-escaped, so a save adds only its own line.
+void TestSettingsStore::fileNearTheSizeCapIsNeverLockedOut_data()
+{
+    QTest::addColumn<qsizetype>("padding");
+    QTest::addColumn<bool>("isSaved");
+
+    QTest::newRow("400 KB of control bytes in a foreign entry") << qsizetype(400 * 1024) << true;
+    QTest::newRow("a file a few bytes under the cap") << qsizetype((1 << 20) - 4) << false;
+}
+
+void TestSettingsStore::fileNearTheSizeCapIsNeverLockedOut()
+{
+    QFETCH(qsizetype, padding);
+    QFETCH(bool, isSaved);
+
+    const QByteArray head = "[Setting]\nHenhou=Per\nShosho=Kirisute\nJunk=";
+    QByteArray junk;
+    for (qsizetype i = 0; junk.size() < padding - head.size() - 1; ++i) {
+        junk += char(1 + i % 31);
+    }
+    const QByteArray file = head + junk + '\n';
+    writeFile(m_path, file);
+
+    SettingsStore store(m_path);
+    QCOMPARE(store.save(QStringLiteral("Tp"), QStringLiteral("1234")), isSaved);
+    const QByteArray after = fileContents(m_path);
+    if (isSaved) {
+        QCOMPARE(after, file + "Tp=1234\n");
+    } else {
+        QVERIFY(after == file);
+    }
+    QCOMPARE(store.method(), DiscountMethod::PerCent);
+    QCOMPARE(store.rounding(), RoundingRule::Truncate);
+    QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Wari")));
+    QCOMPARE(store.method(), DiscountMethod::Tenths);
+    QVERIFY(fileContents(m_path).contains("\nJunk=" + junk + '\n'));
+}
+
+void TestSettingsStore::fullDiskLeavesTheOldFileWhole_data()
+{
+    QTest::addColumn<int>("fileSize");
+    QTest::addColumn<int>("freeBytes");
+    QTest::addColumn<bool>("fits"); // whether the new file fits beside the old one
+
+    QTest::newRow("a small file, no room at all") << 200 << 0 << false;
+    QTest::newRow("a 6 KB file, one page free") << 6 * 1024 << 4096 << false;
+    QTest::newRow("a 6 KB file, three pages free") << 6 * 1024 << 3 * 4096 << true;
+    QTest::newRow("a 10 KB file, two pages free") << 10 * 1024 << 8192 << false;
+}
+
+// A save on a full disk either lands whole or leaves the old file exactly as
+// it was. Needs root, for a small file system of its own.
+void TestSettingsStore::fullDiskLeavesTheOldFileWhole()
+{
+    QFETCH(int, fileSize);
+    QFETCH(int, freeBytes);
+    QFETCH(bool, fits);
+
+#ifdef Q_OS_WIN
+    QSKIP("needs a file system of its own");
+#else
+    if (::geteuid() != 0) {
+        QSKIP("needs root to mount a small file system");
+    }
+    const QString mountPoint = m_dir->filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    QProcess mount;
+    mount.start(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                 QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint});
+    if (!mount.waitForFinished() || mount.exitStatus() != QProcess::NormalExit ||
+        mount.exitCode() != 0) {
+        QSKIP("mounting a tmpfs is not allowed here");
+    }
+    const auto unmount = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint});
+    });
+
+    const QString path = mountPoint + QStringLiteral("/Velkor/Velkor.conf");
+    QByteArray file = "[Setting]\nHenhou=Wari\nTp=1200\nLf=3000\n; ";
+    file += QByteArray(fileSize - file.size() - 1, 'x') + '\n';
+    writeFile(path, file);
+
+    // Fill the rest page by page, then give back what the row leaves free.
+    QFile filler(mountPoint + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray page(4096, 'f');
+    while (filler.write(page) == page.size()) {
+    }
+    filler.close();
+    QVERIFY(filler.resize(qMax<qint64>(0, filler.size() / 4096 * 4096 - freeBytes)));
+
+    SettingsStore store(path);
+    const bool isSaved = store.save(QStringLiteral("Henhou"), QStringLiteral("Per"));
+    QCOMPARE(isSaved, fits);
+    QByteArray expected = file;
+    expected.replace("Henhou=Wari", "Henhou=Per");
+    QCOMPARE(fileContents(path), isSaved ? expected : file);
+    // The same for both edges at once: both saved, or neither.
+    const QByteArray before = fileContents(path);
+    store.savePosition(15, 30);
+    QByteArray moved = before;
+    moved.replace("Tp=1200", "Tp=15").replace("Lf=3000", "Lf=30");
+    const QByteArray now = fileContents(path);
+    QVERIFY(now == before || now == moved);
+    // Nothing is left beside the file either.
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Velkor.conf")});
+#endif
+}
+
+void TestSettingsStore::folderAsTheLockFailsTheSave()
+{
+    writeFile(m_path, "[Setting]\nHenhou=Wari\n");
+    QVERIFY(QDir().mkpath(m_path + QStringLiteral(".lock")));
+    SettingsStore store(m_path);
+    QVERIFY(!store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
+    QCOMPARE(store.method(), DiscountMethod::Tenths);
+    QVERIFY(QFileInfo(m_path + QStringLiteral(".lock")).isDir());
+}
+
+// Reads and saves touch the settings folder only: nothing goes to the shared
+// temporary folder, and none is needed.
+void TestSettingsStore::nothingIsWrittenOutsideTheSettingsFolder()
 {
     const QString temporary = m_dir->filePath(QStringLiteral("tmp"));
     QVERIFY(QDir().mkpath(temporary));
-    const TemporaryFolderOverride override(temporary);
-
-    const QString ended = QString::number(endedProcessId());
-    const QString running = QString::number(QCoreApplication::applicationPid());
-    const QString parent = QString::number(::getppid());
-    const QStringList debris = {
-        QStringLiteral("velkor-settings-%1-aB3xYz.conf").arg(ended),
-        QStringLiteral("velkor-settings-%1-aB3xYz.conf.lock").arg(ended),
-        QStringLiteral("velkor-settings-%1-aB3xYz.conf.Qw12Er").arg(ended),
-    };
-    const QStringList kept = {
-        QStringLiteral("other-program.conf"),
-        QStringLiteral("velkor-settings-%1-cD4eFg.conf").arg(parent),
-        QStringLiteral("velkor-settings-%1-hI5jKl.conf").arg(running),
-        QStringLiteral("velkor-settings-notapid.conf"),
-    };
-    for (const QString &name : debris + kept) {
-        writeFile(temporary + u'/' + name, "[Setting]\n");
+    for (const QString &folder : {temporary, m_dir->filePath(QStringLiteral("missing"))}) {
+        const TemporaryFolderOverride override(folder);
+        writeFile(m_path, "[Setting]\nShosho=Kirisute\n");
+        SettingsStore store(m_path);
+        QCOMPARE(store.rounding(), RoundingRule::Truncate);
+        QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
+        QCOMPARE(store.method(), DiscountMethod::PerCent);
+        QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nShosho=Kirisute\nHenhou=Per\n"));
     }
-
-    SettingsStore store(m_path);
-    QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
-    QStringList expected = kept;
-    expected.sort();
-    QCOMPARE(QDir(temporary).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
-}
-
-// Reads and saves go through private copies in the temporary folder; without
-// one the store falls back on QSettings alone and must still work.
-void TestSettingsStore::worksWithoutAUsableTemporaryFolder()
-{
-    const TemporaryFolderOverride override(m_dir->filePath(QStringLiteral("missing")));
-
-    writeFile(m_path, "[Setting]\nShosho=Kirisute\n");
-    SettingsStore store(m_path);
-    QCOMPARE(store.rounding(), RoundingRule::Truncate);
-    QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
-    QCOMPARE(store.method(), DiscountMethod::PerCent);
-    QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\nShosho=Kirisute\n"));
+    QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -1,0 +1,70 @@
+#pragma once
+
+// The check that a save touched nothing but its own line, shared by the
+// settings store's tests and its fuzz target.
+
+#include "settings_file.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+
+namespace velkor::test {
+
+// Empty when after is before with key's line replaced in place, or, where
+// before had no line for key, with the line added (with its line end, and a
+// "[Setting]" header where the file had no such section). Otherwise what
+// else changed.
+inline QString changeBeyondTheSavedLine(QByteArrayView before, QByteArrayView after,
+                                        QStringView key)
+{
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && before[prefix] == after[prefix]) {
+        ++prefix;
+    }
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    const qsizetype removedEnd = before.size() - suffix;
+    const qsizetype addedEnd = after.size() - suffix;
+    const auto newLine = settings_file::entryLine(after, key);
+    if (!newLine) {
+        return QStringLiteral("the saved entry has no line");
+    }
+    if (const auto oldLine = settings_file::entryLine(before, key)) {
+        // In place: what differs lies within the line, before and after.
+        if (prefix < oldLine->first || removedEnd > oldLine->second || prefix < newLine->first ||
+            addedEnd > newLine->second) {
+            return QStringLiteral("bytes %1 to %2 changed, the line is %3 to %4")
+                .arg(prefix)
+                .arg(removedEnd)
+                .arg(oldLine->first)
+                .arg(oldLine->second);
+        }
+        return {};
+    }
+    if (removedEnd != prefix) {
+        return QStringLiteral("bytes %1 to %2 were removed").arg(prefix).arg(removedEnd);
+    }
+    // Added: the new bytes, line ends aside, are the line, or a header and
+    // the line (seen from wherever the comparison aligned them).
+    QByteArray added = after.sliced(prefix, addedEnd - prefix).toByteArray();
+    added.replace('\r', QByteArray()).replace('\n', QByteArray());
+    const QByteArray line =
+        after.sliced(newLine->first, newLine->second - newLine->first).toByteArray();
+    for (const QByteArray &expected : {line, QByteArray("[Setting]") + line}) {
+        if (added.size() == expected.size() && (expected + expected).contains(added)) {
+            return {};
+        }
+    }
+    return QStringLiteral("added more than the line: ") +
+           QString::fromLatin1(added.toPercentEncoding());
+}
+
+} // namespace velkor::test
