@@ -273,6 +273,7 @@ struct Layout
     std::vector<std::optional<Line>> entries; // per wanted key, its last line
     std::optional<Line> lastHeader;           // the last "[Setting]" header
     std::optional<Line> lastLineOfSection;    // the last line of that section
+    qsizetype bomSize = 0;                    // the byte order mark's, if there is one
 };
 
 Layout layoutOf(QByteArrayView contents, std::span<const QStringView> keys)
@@ -283,6 +284,7 @@ Layout layoutOf(QByteArrayView contents, std::span<const QStringView> keys)
     qsizetype offset = 0;
     if (data.startsWith("\xef\xbb\xbf")) { // a UTF-8 byte order mark
         offset = 3;
+        layout.bomSize = 3;
         data = data.sliced(3);
     }
     bool isOurs = false;
@@ -524,6 +526,14 @@ std::optional<QByteArray> withEntries(QByteArrayView contents,
         }
         section += QByteArray("[Setting]") + added + lineEnd;
         candidates.push_back({contents.size(), section});
+        // Last, a section of our own at the very start, for a file whose end
+        // swallows anything added there (junk with a stray quote). Whatever
+        // stood before the first header stays in the root section, which
+        // "[General]" names.
+        if (!contents.isEmpty()) {
+            candidates.push_back({layout.bomSize, QByteArray("[Setting]") + added + lineEnd +
+                                                      "[General]" + lineEnd});
+        }
     }
     for (const auto &[insertAt, insertion] : candidates) {
         QByteArray result = applied(insertAt, insertion);

@@ -8,7 +8,9 @@ own Xvfb display."""
 
 import os
 import random
+import re
 import shutil
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -31,7 +33,7 @@ UNCHANGED = "unchanged"  # exactly what was there before (file, folder or nothin
 
 class Case:
     def __init__(self, name, prepare, left=CENTRED, top=CENTRED, after=WRITTEN, keep=None,
-                 as_nobody=False, real_allocator=False):
+                 as_nobody=False):
         self.name = name
         self.prepare = prepare  # prepare(root) -> (env changes, path to check afterwards)
         self.left = left
@@ -39,9 +41,6 @@ class Case:
         self.after = after
         self.keep = keep or {}  # entries of "Setting" that must survive the save
         self.as_nobody = as_nobody
-        # Under AddressSanitizer, let an impossible allocation fail the way
-        # malloc fails it, instead of aborting.
-        self.real_allocator = real_allocator
 
 
 def settings_file(config_home):
@@ -57,6 +56,27 @@ def with_file(contents):
             f.write(contents)
         return {"XDG_CONFIG_HOME": config}, settings_file(config)
     return prepare
+
+
+def fifo_as_file(root):
+    # Opening a FIFO for reading waits for a writer: the program must not.
+    config = os.path.join(root, "config")
+    os.makedirs(os.path.dirname(settings_file(config)))
+    os.mkfifo(settings_file(config))
+    return {"XDG_CONFIG_HOME": config}, settings_file(config)
+
+
+def device_as_file(root):
+    config = os.path.join(root, "config")
+    os.makedirs(os.path.dirname(settings_file(config)))
+    os.symlink("/dev/zero", settings_file(config))
+    return {"XDG_CONFIG_HOME": config}, settings_file(config)
+
+
+def directory_as_lock(root):
+    env, path = with_file(b"[Setting]\nHenhou=Per\nTp=1200\nLf=3000\n")(root)
+    os.mkdir(path + ".lock")
+    return env, path
 
 
 def directory_as_file(root):
@@ -141,6 +161,14 @@ JUNK = random.Random(20240601).randbytes(64 * 1024)
 # settings file of ours, so it is left alone rather than read into memory.
 HUGE = (b"[Setting]\nHenhou=Per\nTp=1200\nLf=3000\n" +
         (b";" + b"x" * 1022 + b"\n") * (10 * 1024))
+# A list of lists 22 000 deep as QSettings escapes a variant: decoding it
+# overflowed the stack at every start.
+NESTED = (b"[Setting]\nHenhou=@Variant(" + b"\\0\\0\\0\\t\\0\\0\\0\\0\\x1" * 22000 +
+          b"\\0\\0\\0\\n\\0\\0\\0\\0\\0)\nTp=1200\nLf=3000\n")
+# About 400 KB of control bytes under a key of someone else's: each save used
+# to escape every byte again, until the file passed the size cap.
+CONTROL_BYTES = (b"[Setting]\nHenhou=Per\nTp=1200\nLf=3000\nJunk=" +
+                 bytes(1 + i % 31 for i in range(400 * 1024)) + b"\n")
 
 CASES = [
     Case("an empty file", with_file(b"")),
@@ -164,12 +192,22 @@ CASES = [
          with_file(b"[Setting]\nHenhou=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\0)\n"
                    b"Shosho=@ByteArray(Kirisute)\nTp=@Point(1 2)\nLf=@Rect(1 2 3 4)\n")),
     Case("a file the user may not read", unreadable_file, after=UNCHANGED, as_nobody=True),
-    # Qt reserves room for the claimed number of items before it finds the
-    # data missing: 48 GB, which malloc refuses and Qt survives.
+    # Variants are never decoded: these claimed gigabytes, days of CPU or a
+    # stack overflow at every start.
     Case("a variant claiming two thousand million texts",
          with_file(b"[Setting]\nHenhou=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n"
-                   b"Shosho=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n"),
-         real_allocator=True),
+                   b"Shosho=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n")),
+    Case("a region claiming two thousand million rectangles under another key",
+         with_file(b"[Setting]\nHenhou=Per\nRg=@Variant(\\0\\0\\0\\x48\\0\\0\\0\\x8\\0\\0\\0\\xa"
+                   b"\\x7f\\xff\\xff\\xff)\nTp=1200\nLf=3000\n"),
+         left=3000, top=1200, keep={"Henhou": "Per"}),
+    Case("a variant list nested 22 000 deep", with_file(NESTED), left=3000, top=1200),
+    Case("400 KB of control bytes under another key", with_file(CONTROL_BYTES),
+         left=3000, top=1200, keep={"Henhou": "Per"}),
+    Case("a FIFO where the file should be", fifo_as_file, after=UNCHANGED),
+    Case("a link to /dev/zero where the file should be", device_as_file, after=UNCHANGED),
+    Case("a folder where the lock goes", directory_as_lock, left=3000, top=1200,
+         after=UNCHANGED),
     Case("a settings folder that does not exist yet", missing_folder),
     Case("TMPDIR a folder that does not exist",
          lambda root: (dict(with_file(b"[Setting]\nHenhou=Per\nTp=1200\nLf=3000\n")(root)[0],
@@ -194,13 +232,36 @@ CASES = [
 
 
 def snapshot(path):
-    """What is at path: ('file', bytes), ('dir', sorted names) or None."""
+    """What is at path: ('file', bytes), ('dir', sorted names), ('link',
+    target) for a link to something other than a file, ('fifo',) or None.
+    Nothing but a file is ever opened."""
     if path is None or not os.path.lexists(path):
         return None
+    if os.path.islink(path) and not os.path.isfile(path):
+        return ("link", os.readlink(path))
+    if stat.S_ISFIFO(os.lstat(path).st_mode):
+        return ("fifo",)
     if os.path.isdir(path):
         return ("dir", sorted(os.listdir(path)))
     with open(path, "rb") as f:
         return ("file", f.read())
+
+
+def setting_entries(data):
+    """The entries of the Setting sections as plain key=value lines, read
+    line by line: a save keeps every byte it does not own, junk included, so
+    a strict INI reader may refuse the file as a whole."""
+    entries = {}
+    section = None
+    for line in re.split(rb"[\r\n]", data):
+        line = line.strip()
+        if line.startswith(b"["):
+            section = line[1:].split(b"]")[0].strip()
+        elif section == b"Setting" and b"=" in line:
+            key, value = line.split(b"=", 1)
+            entries[key.strip().decode("utf-8", "replace")] = value.strip().decode(
+                "utf-8", "replace")
+    return entries
 
 
 class BrokenSettingsTest(E2ETestCase):
@@ -253,10 +314,6 @@ class BrokenSettingsTest(E2ETestCase):
             with self.subTest(case.name):
                 root = self.new_root()
                 env_changes, path = case.prepare(root)
-                if case.real_allocator:
-                    env_changes["ASAN_OPTIONS"] = ":".join(
-                        filter(None, [os.environ.get("ASAN_OPTIONS"),
-                                      "allocator_may_return_null=1"]))
                 if case.as_nobody:
                     self.assertTrue(shutil.which("setpriv"), "setpriv is missing")
                 before = snapshot(path)
@@ -285,7 +342,7 @@ class BrokenSettingsTest(E2ETestCase):
                     continue
                 self.assertIsNotNone(after, "nothing saved at %s" % path)
                 self.assertEqual(after[0], "file")
-                entries = parse_settings(after[1]).get("Setting", {})
+                entries = setting_entries(after[1])
                 expected_left = centred["Lf"] if case.left == CENTRED else case.left
                 expected_top = centred["Tp"] if case.top == CENTRED else case.top
                 self.assertLessEqual(abs(int(entries["Lf"]) - expected_left // 15 * 15),

@@ -87,7 +87,7 @@ class SettingsRaceTest(E2ETestCase):
     def test_killed_while_saving_leaves_old_or_new_values(self):
         rng = random.Random(seed())
         rounds = int(os.environ.get("VELKOR_KILL_ROUNDS", "50"))
-        outcomes = {"old": 0, "new": 0, "partly new": 0, "unchanged": 0}
+        outcomes = {"old": 0, "new": 0, "unchanged": 0}
         for round_number in range(rounds):
             context = "round %d" % round_number
             old = self.read_entries(context + ", before")
@@ -139,11 +139,12 @@ class SettingsRaceTest(E2ETestCase):
             for key in KEYS:
                 allowed = {old[key], new.get(key, old[key])}
                 self.assertIn(entries[key], allowed, "%s (%s): %s torn" % (context, action, key))
-            # The two edges are two saves, so a kill may land between them.
+            # The two edges are one save: a kill leaves both or neither.
             changed = [key for key in new if new[key] != old[key]]
             landed = [key for key in changed if entries[key] == new[key]]
-            outcome = ("unchanged" if not changed else "new" if landed == changed else
-                       "partly new" if landed else "old")
+            self.assertIn(landed, ([], changed), "%s (%s): one edge saved without the other: %r"
+                          % (context, action, entries))
+            outcome = ("unchanged" if not changed else "new" if landed == changed else "old")
             if is_clean_round(round_number):
                 outcome = "saved without a kill"
                 outcomes.setdefault(outcome, 0)
@@ -188,10 +189,12 @@ class SettingsRaceTest(E2ETestCase):
                     self.x.xdotool("windowmove", "--sync", app.window, *place)
                 time.sleep(0.2)
                 written = {key: set() for key in KEYS}
+                positions = {(old["Tp"], old["Lf"])}
                 for app in apps:
                     left, top = frame_position(self.x, app.window)
                     written["Lf"].add(str(left * 15))
                     written["Tp"].add(str(top * 15))
+                    positions.add((str(top * 15), str(left * 15)))
                 for _ in range(8):
                     app = rng.choice(apps)
                     option = rng.choice(list(OPTION_VALUES))
@@ -214,6 +217,9 @@ class SettingsRaceTest(E2ETestCase):
             for key in KEYS:
                 allowed = written[key] or {old[key]}
                 self.assertIn(entries[key], allowed, "%s: %s" % (context, key))
+            # Both edges come from the same instance.
+            self.assertIn((entries["Tp"], entries["Lf"]), positions,
+                          "%s: a mixed position" % context)
 
 
 if __name__ == "__main__":

@@ -541,8 +541,12 @@ void TestSettingsStore::saveChangesOnlyItsOwnLine_data()
         << QByteArray("[Setting]\nHenhou=Per\nTp=1\n");
     QTest::newRow("a quote left open at the end: added before it")
         << QByteArray("[Setting]\nTp=\"1\n") << QByteArray("[Setting]\nHenhou=Per\nTp=\"1\n");
-    QTest::newRow("a quote left open in our header: refused")
-        << QByteArray("[Setting\"]\nTp=1\n") << QByteArray("[Setting\"]\nTp=1\n");
+    QTest::newRow("a quote left open at the end of junk: added at the start")
+        << QByteArray("\xef\xbb\xbfx=1\n\"junk")
+        << QByteArray("\xef\xbb\xbf[Setting]\nHenhou=Per\n[General]\nx=1\n\"junk");
+    QTest::newRow("a quote left open in a header: ours goes first")
+        << QByteArray("[Setting\"]\nTp=1\n")
+        << QByteArray("[Setting]\nHenhou=Per\n[General]\n[Setting\"]\nTp=1\n");
 }
 
 // Every other byte stays: comments, other sections, unknown keys and lines

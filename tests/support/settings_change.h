@@ -16,8 +16,8 @@ namespace velkor::test {
 
 // Empty when after is before with key's line replaced in place, or, where
 // before had no line for key, with the line added (with its line end, and a
-// "[Setting]" header where the file had no such section). Otherwise what
-// else changed.
+// "[Setting]" header where the file had no such section, and a "[General]"
+// after it where it went first). Otherwise what else changed.
 inline QString changeBeyondTheSavedLine(QByteArrayView before, QByteArrayView after,
                                         QStringView key)
 {
@@ -33,6 +33,9 @@ inline QString changeBeyondTheSavedLine(QByteArrayView before, QByteArrayView af
     }
     const qsizetype removedEnd = before.size() - suffix;
     const qsizetype addedEnd = after.size() - suffix;
+    if (removedEnd == prefix && addedEnd == prefix) {
+        return {}; // the line held the saved text already
+    }
     const auto newLine = settings_file::entryLine(after, key);
     if (!newLine) {
         return QStringLiteral("the saved entry has no line");
@@ -58,7 +61,8 @@ inline QString changeBeyondTheSavedLine(QByteArrayView before, QByteArrayView af
     added.replace('\r', QByteArray()).replace('\n', QByteArray());
     const QByteArray line =
         after.sliced(newLine->first, newLine->second - newLine->first).toByteArray();
-    for (const QByteArray &expected : {line, QByteArray("[Setting]") + line}) {
+    for (const QByteArray &expected :
+         {line, QByteArray("[Setting]") + line, QByteArray("[Setting]") + line + "[General]"}) {
         if (added.size() == expected.size() && (expected + expected).contains(added)) {
             return {};
         }

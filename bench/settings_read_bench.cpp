@@ -1,0 +1,76 @@
+// Cost of the settings store's accesses on a typical file: one read of an
+// entry (what the pad does at every key press), the start-up snapshot of all
+// four, and one save, each from the file on disk as it is at that moment.
+
+#include "locale_number.h"
+#include "settings_store.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// Repeats the access for at least a fifth of a second and returns the
+// average time per run in microseconds.
+double microsecondsPerRun(const std::function<bool()> &access)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    long long runs = 0;
+    long long failures = 0;
+    for (;;) {
+        failures += access() ? 0 : 1;
+        ++runs;
+        const std::chrono::duration<double, std::micro> elapsed = Clock::now() - start;
+        if (elapsed.count() >= 200'000.0 && runs >= 3) {
+            if (failures != 0) {
+                std::printf("  (%lld of %lld runs failed)\n", failures, runs);
+            }
+            return elapsed.count() / static_cast<double>(runs);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Velkor/Velkor.conf"));
+    velkor::SettingsStore store(path);
+    store.savePosition(4605, 7080);
+    store.saveMethod(velkor::DiscountMethod::PerCent);
+    store.saveRounding(velkor::RoundingRule::Truncate);
+    const velkor::LocaleNumbers numbers{QLocale(QLocale::Japanese, QLocale::Japan)};
+    QFile file(path);
+    std::printf("settings file: %lld bytes\n", file.size());
+
+    const QString method = QStringLiteral("Henhou");
+    std::printf("%-40s %10.2f us\n", "read one entry (read)", microsecondsPerRun([&] {
+                    return store.read(method, QString()) == QLatin1String("Per");
+                }));
+    std::printf("%-40s %10.2f us\n", "the method (the pad, per key press)",
+                microsecondsPerRun([&] { return store.method().has_value(); }));
+    std::printf("%-40s %10.2f us\n", "start-up snapshot of all four", microsecondsPerRun([&] {
+                    const velkor::SettingsSnapshot snapshot = store.snapshot();
+                    return snapshot.top(QString(), numbers) == 4605 &&
+                           snapshot.left(QString(), numbers) == 7080 && snapshot.method() &&
+                           snapshot.rounding();
+                }));
+    std::printf("%-40s %10.2f us\n", "save one entry (lock, write, rename)",
+                microsecondsPerRun([&] { return store.save(method, QStringLiteral("Per")); }));
+    bool isPerCent = false;
+    std::printf("%-40s %10.2f us\n", "save a changed entry", microsecondsPerRun([&] {
+                    isPerCent = !isPerCent;
+                    return store.save(method,
+                                      isPerCent ? QStringLiteral("Per") : QStringLiteral("Wari"));
+                }));
+    return 0;
+}
