@@ -1,6 +1,7 @@
 #include "form3.h"
 
 #include "app_icon.h"
+#include "pad_placement.h"
 #include "services.h"
 #include "settings_store.h"
 #include "twips_font.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -144,8 +146,12 @@ std::optional<QPoint> Form3::placementFor(const QWidget *mainWindow) const
     if (!mainWindow) {
         return std::nullopt;
     }
-    const QRect frame = outerFrame(mainWindow);
-    return QPoint(frame.x() + frame.width(), frame.y());
+    const QScreen *screen = mainWindow->screen();
+    if (!screen) {
+        return std::nullopt;
+    }
+    return padPlacement(outerFrame(mainWindow), outerFrame(this).size(),
+                        screen->availableGeometry());
 }
 
 void Form3::showEvent(QShowEvent *event)
@@ -177,6 +183,11 @@ void Form3::settlePlacement()
         return;
     }
     window->removeEventFilter(this);
+    // The choice of side was made with the pad's size before its frame;
+    // with the frame known it is made again, once.
+    if (const std::optional<QPoint> framed = placementFor(m_host.mainWindow)) {
+        m_placement = framed;
+    }
     if (window->frameGeometry().topLeft() != *m_placement) {
         // Asking for the frame position again (QWidget::move,
         // QWindow::setFramePosition) is not honoured by every window

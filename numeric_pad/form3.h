@@ -40,9 +40,10 @@ public:
     Form3(const PadHost &host, SettingsStore &store, Services &services, QWidget *parent = nullptr);
     ~Form3() override;
 
-    // Where the pad's outer frame goes when it is first shown: its left edge
-    // against the main window's outer right edge, top edges aligned. Nothing
-    // when there is no main window to sit beside.
+    // Where the pad's outer frame goes when it is first shown (padPlacement):
+    // beside the main window's outer frame, on the right where the pad fits
+    // on that window's screen, else on the left, else wholly on the screen.
+    // Nothing when there is no main window to sit beside.
     std::optional<QPoint> placementFor(const QWidget *mainWindow) const;
 
     // The pad as it is designed, the only place each control is described.

@@ -2,11 +2,12 @@
 with Ctrl+S flush against the main window's right edge, and its keys enter a
 discount that its Calculate key works out."""
 
+import os
 import re
 import time
 import unittest
 
-from e2e import DIGIT_KEYS, E2ETestCase, _wait_for, layout
+from e2e import DIGIT_KEYS, E2ETestCase, Velkor, XSession, _wait_for, layout
 
 
 class Frame:
@@ -140,6 +141,50 @@ class NumericPadTest(E2ETestCase):
         main = self.stable_frame(app.window)
         pad_id, pad = self.open_pad(app)
         self.assertFlush(main, pad)
+
+    def test_pad_is_placed_where_it_fits_on_the_screen(self):
+        # (name, screen size, wanted left edge of the main window's frame,
+        # its top, where the pad goes); a negative left edge counts from the
+        # screen's right edge to the frame's right edge.
+        rows = [
+            ("room on the right: flush against the right edge", None, 150, 90, "right"),
+            ("no room on the right: flush against the left edge", None, -10, 300, "left"),
+            ("no room on either side: wholly on the screen", (500, 600), 100, 100, "screen"),
+        ]
+        default_x = self.x
+        for name, size, left, top, side in rows:
+            with self.subTest(name):
+                if size:
+                    self.x = XSession(size="%dx%dx24" % size)
+                    self.addCleanup(self.x.close)
+                screen_width = size[0] if size else 1920
+                app = Velkor(self.x)
+                self.addCleanup(app.cleanup)
+                app.start()
+                main = self.stable_frame(app.window)
+                width = main.outer_right - main.outer_left
+                wanted = left if left >= 0 else screen_width + left - width
+                # Within a frame's width of the wanted place: windowmove places
+                # the client or the frame depending on the window manager.
+                self.x.xdotool("windowmove", "--sync", app.window, wanted, top)
+                main = self.stable_frame(app.window)
+
+                _, pad = self.open_pad(app)
+                if side == "right":
+                    self.assertFlush(main, pad)
+                else:
+                    self.assertEqual(pad.outer_top, main.outer_top)
+                    if side == "left":
+                        self.assertEqual(pad.outer_right, main.outer_left)
+                    else:
+                        self.assertEqual(pad.outer_right, screen_width)
+                self.assertGreaterEqual(pad.outer_left, 0)
+                self.assertLessEqual(pad.outer_right, screen_width)
+                if os.environ.get("VELKOR_PAD_SCREENSHOTS"):
+                    self.x.screenshot(os.path.join(os.environ["VELKOR_PAD_SCREENSHOTS"],
+                                                   "pad-%s.png" % side))
+                app.stop()
+                self.x = default_x
 
 
 if __name__ == "__main__":
