@@ -25,17 +25,14 @@ int g_quietPeer = -1;
 
 extern "C" void onPipeSignal(int) {}
 
-// libICE calls this from inside IceProcessMessages or a flush, in the event
-// loop, when the connection to the manager fails: the manager's end closed
-// (it died or was killed) or a write to it failed. Returning, unlike the
-// default handler, leaves the program running; libICE marks the connection
-// broken and never reads or writes it again.
-extern "C" void onIceIoError(IceConn connection)
+// The connection to the manager is of no more use: it broke, or the manager
+// said it cannot go on with it. libICE reads and writes a broken connection
+// no more, but its socket stays readable (at its end), so Qt's notifier for it
+// would call back into libICE at once, forever. A socket nobody writes to
+// takes its place under the same number; Qt closes it with the connection at
+// exit.
+void loseManager(IceConn connection)
 {
-    // The socket itself stays readable (at its end), so Qt's notifier for it
-    // would call back into libICE at once, forever. A socket nobody writes to
-    // takes its place under the same number; Qt closes it with the connection
-    // at exit.
     const int fd = IceConnectionNumber(connection);
     int quiet[2];
     if (fd >= 0 && g_quietPeer < 0 &&
@@ -51,7 +48,24 @@ extern "C" void onIceIoError(IceConn connection)
     }
 }
 
-// Both handlers stay for the rest of the process: Qt closes its session
+// libICE calls these from inside IceProcessMessages or a flush, in the event
+// loop. The defaults exit(): on a failed connection (the manager died or was
+// killed, or a write to it failed), and on an error message from the manager
+// that ends the connection. Returning leaves the program running.
+extern "C" void onIceIoError(IceConn connection)
+{
+    loseManager(connection);
+}
+
+extern "C" void onIceError(IceConn connection, Bool, int, unsigned long, int, int severity,
+                           IcePointer)
+{
+    if (severity != IceCanContinue) {
+        loseManager(connection);
+    }
+}
+
+// The handlers stay for the rest of the process: Qt closes its session
 // connection only after every object of the program is gone, and a failure
 // then must not exit() or kill the program either.
 void installIceGuards()
@@ -61,6 +75,7 @@ void installIceGuards()
     }
     g_isInstalled = true;
     IceSetIOErrorHandler(onIceIoError);
+    IceSetErrorHandler(onIceError);
 
     // libICE writes to the manager with write(): with the manager gone, the
     // default SIGPIPE would end the program before a save (Qt sends the

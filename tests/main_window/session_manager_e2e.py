@@ -2,9 +2,9 @@
 side (xsmp_manager.cpp), speaking XSMP to the real binary on Xvfb with
 openbox. A checkpoint saves the window's position and the program goes on; a
 logout saves it, and the program closes through its closing path when the
-manager says Die; a cancelled logout goes on; a manager that is killed, or
-vanishes in the middle of a save, costs neither the position nor the
-program."""
+manager says Die; a cancelled logout goes on; a manager that is killed,
+vanishes in the middle of a save or ends the connection with an error costs
+neither the position nor the program."""
 
 import os
 import queue
@@ -194,3 +194,11 @@ class SessionManagerTest(MainWindowTestCase):
         self.assertRunning()
         self.assertIdle()
         self.closeByHand(self.move(170, 440))
+
+    def test_a_manager_that_ends_the_connection_with_an_error(self):
+        position = self.move(380, 120)
+        self.manager.send("fatal-error")
+        self.assertSavedSoon(position)
+        self.assertRunning()
+        self.assertIdle()
+        self.closeByHand(self.move(390, 140))

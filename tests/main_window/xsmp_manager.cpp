@@ -8,6 +8,7 @@
 //   save <global|local|both> <shutdown 0|1> <none|errors|any> <fast 0|1>
 //   vanish-after-save <same four>   sends the SaveYourself, then exits at once
 //   die | cancel | complete | interact | phase2
+//   fatal-error                     an ICE error message that ends the connection
 // Events:
 //   registered <client id>, save-yourself-done <0|1>, interact-request,
 //   interact-done <cancel 0|1>, phase2-request, save-yourself-request,
@@ -15,6 +16,8 @@
 // Every command is answered with "ok <command>" once it has been sent.
 
 #include <X11/ICE/ICElib.h>
+#include <X11/ICE/ICEmsg.h>
+#include <X11/ICE/ICEproto.h>
 #include <X11/SM/SMlib.h>
 
 #include <algorithm>
@@ -236,6 +239,12 @@ void runCommand(const std::string &line)
     } else if (command == "interact") {
         for (SmsConn client : all) {
             SmsInteract(client);
+        }
+    } else if (command == "fatal-error") {
+        for (SmsConn client : all) {
+            IceConn connection = SmsGetIceConnection(client);
+            IceErrorHeader(connection, 0, ICE_Ping, IceLastReceivedSequenceNumber(connection),
+                           IceFatalToConnection, IceBadState, 0);
         }
     } else if (command == "phase2") {
         for (SmsConn client : all) {
