@@ -44,10 +44,13 @@ class MainWindow(e2e.Velkor):
         left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
         return (x - left, y - top, w + left + right, h + top + bottom)
 
-    def wait_frame_settled(self):
-        """The frame once the window manager has stopped moving it."""
+    def wait_frame_settled(self, timeout=60):
+        """The frame once the window manager has stopped moving it. A deadline
+        rather than a count of tries: on a loaded machine each look at the
+        frame takes two slow tool runs."""
         last = None
-        for _ in range(100):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
             current = self.frame()
             if current is not None and current == last:
                 return current
