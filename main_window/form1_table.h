@@ -24,7 +24,8 @@ inline constexpr QSize kForm1ClientTwips{4245, 4035};
 
 // One control of the main window as it is designed. The member it binds to
 // says what kind of control it is: a QLineEdit member is a text field, a
-// QGroupBox a frame, and so on.
+// QGroupBox a frame, and so on. A screen reader says the caption unless the
+// row gives another name, one that reads better aloud.
 struct Form1Control
 {
     using Member = std::variant<QPushButton * Form1::*, QLineEdit * Form1::*, QGroupBox * Form1::*,
@@ -36,8 +37,11 @@ struct Form1Control
     const char16_t *caption;      // a text field's initial text
     QRect twips;                  // from the container's top-left corner
     int tabIndex;
+    // nullptr: what the caption says, or for a field a label names, that
+    // label's caption.
     const char16_t *accessibleName;
     const char16_t *accessibleDescription;
+    QLineEdit *Form1::*labelledField; // a label: the field it names
 };
 
 // One entry of the menu bar: a top menu, or an item of the last top menu

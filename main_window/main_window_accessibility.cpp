@@ -18,9 +18,13 @@ namespace velkor {
 
 namespace {
 
+// Without a name of its own a control is read by what Qt reads by default:
+// its caption, or a field its label's.
 template <typename Row> void describe(QWidget *widget, const Row &row)
 {
-    widget->setAccessibleName(QString::fromUtf16(row.accessibleName));
+    if (row.accessibleName) {
+        widget->setAccessibleName(QString::fromUtf16(row.accessibleName));
+    }
     widget->setAccessibleDescription(QString::fromUtf16(row.accessibleDescription));
 }
 
@@ -64,14 +68,14 @@ void describeForAccessibility(Form1 &window)
     window.setAccessibleName(QStringLiteral("Velkor"));
     window.setAccessibleDescription(QStringLiteral("割引後の金額と割引額を計算します"));
 
-    // The buddies give the fields their labels' texts wherever an assistive
-    // tool looks for a label relation rather than a name.
-    window.Label4->setBuddy(window.Text1);
-    window.Label6->setBuddy(window.Text4);
-    window.Label1->setBuddy(window.Text5);
-
     for (const Form1Control &row : Form1::controlTable()) {
         std::visit([&](auto member) { describe(window.*member, row); }, row.member);
+        // A label is its field's buddy: the field is read by the label's
+        // caption, and tools that look for a label relation find it.
+        if (row.labelledField) {
+            QLabel *label = window.*std::get<QLabel * Form1::*>(row.member);
+            label->setBuddy(window.*row.labelledField);
+        }
     }
     for (const Form1MenuEntry &entry : Form1::menuTable()) {
         if (entry.accessibleName) {

@@ -122,25 +122,35 @@ void AccessibilityTest::controlsAreNamedInJapanese_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("accessibleName");
 
-    const auto row = [](const char *window, const char *name, const char16_t *accessibleName) {
-        QTest::addRow("%s %s is read as %s", window, name,
-                      qPrintable(QString::fromUtf16(accessibleName)))
-            << QString::fromLatin1(window) << QString::fromLatin1(name)
-            << QString::fromUtf16(accessibleName);
+    const auto row = [](const char *window, const char *name, const QString &accessibleName) {
+        QTest::addRow("%s %s is read as %s", window, name, qPrintable(accessibleName))
+            << QString::fromLatin1(window) << QString::fromLatin1(name) << accessibleName;
     };
-    row("Form1", "Form1", u"Velkor");
-    // Each control and top menu as its window's table names it.
-    for (const velkor::Form1Control &entry : Form1::controlTable()) {
-        row("Form1", entry.name, entry.accessibleName);
+    row("Form1", "Form1", QStringLiteral("Velkor"));
+    // Each control and top menu as its window's table names it: by a name of
+    // its own, else by its caption, or a field by its label's.
+    const auto table = Form1::controlTable();
+    for (const velkor::Form1Control &entry : table) {
+        QString spoken = QString::fromUtf16(entry.caption);
+        if (entry.accessibleName) {
+            spoken = QString::fromUtf16(entry.accessibleName);
+        }
+        for (const velkor::Form1Control &label : table) {
+            const auto *field = std::get_if<QLineEdit * Form1::*>(&entry.member);
+            if (!entry.accessibleName && field && label.labelledField == *field) {
+                spoken = QString::fromUtf16(label.caption);
+            }
+        }
+        row("Form1", entry.name, spoken);
     }
     for (const velkor::Form1MenuEntry &entry : Form1::menuTable()) {
         if (entry.accessibleName) {
-            row("Form1", entry.name, entry.accessibleName);
+            row("Form1", entry.name, QString::fromUtf16(entry.accessibleName));
         }
     }
-    row("Form3", "Form3", u"数字入力盤");
+    row("Form3", "Form3", QStringLiteral("数字入力盤"));
     for (const velkor::Form3Control &entry : Form3::controlTable()) {
-        row("Form3", entry.name, entry.accessibleName);
+        row("Form3", entry.name, QString::fromUtf16(entry.accessibleName));
     }
 }
 
@@ -195,12 +205,16 @@ void AccessibilityTest::labelsNameTheirFields_data()
 {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("field");
-    QTest::addRow("元の金額 labels the amount")
-        << QStringLiteral("Label4") << QStringLiteral("Text1");
-    QTest::addRow("割引後の金額 labels the amount after discount")
-        << QStringLiteral("Label6") << QStringLiteral("Text4");
-    QTest::addRow("割引額 labels the discount")
-        << QStringLiteral("Label1") << QStringLiteral("Text5");
+    const auto table = Form1::controlTable();
+    for (const velkor::Form1Control &label : table) {
+        for (const velkor::Form1Control &field : table) {
+            const auto *member = std::get_if<QLineEdit * Form1::*>(&field.member);
+            if (label.labelledField && member && *member == label.labelledField) {
+                QTest::addRow("%s labels %s", label.name, field.name)
+                    << QString::fromLatin1(label.name) << QString::fromLatin1(field.name);
+            }
+        }
+    }
 }
 
 void AccessibilityTest::labelsNameTheirFields()

@@ -11,6 +11,7 @@
 #include "recording_services.h"
 #include "settings_store.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,8 +29,7 @@ QJsonArray rectangle(const QRect &rect)
     return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
 
-template <typename Row>
-QJsonObject describe(const QWidget *client, std::span<const Row> table)
+template <typename Row> QJsonObject describe(const QWidget *client, std::span<const Row> table)
 {
     QJsonObject controls;
     for (const Row &row : table) {
@@ -39,9 +39,13 @@ QJsonObject describe(const QWidget *client, std::span<const Row> table)
             continue;
         }
         const QRect rect(widget->mapTo(client, QPoint(0, 0)), widget->size());
+        // As assistive tools get it: a caption or a label's text where the
+        // control has no name of its own.
+        QAccessibleInterface *accessible =
+            QAccessible::queryAccessibleInterface(const_cast<QWidget *>(widget));
+        const QString spoken = accessible ? accessible->text(QAccessible::Name) : QString();
         controls.insert(name, QJsonObject{{QStringLiteral("rect"), rectangle(rect)},
-                                          {QStringLiteral("accessibleName"),
-                                           widget->accessibleName()}});
+                                          {QStringLiteral("accessibleName"), spoken}});
     }
     return QJsonObject{
         {QStringLiteral("title"), client->window()->windowTitle()},
@@ -65,9 +69,9 @@ int main(int argc, char **argv)
 
     velkor::Form1 mainWindow(services, store);
     velkor::describeForAccessibility(mainWindow);
-    velkor::Form3 pad(velkor::PadHost{&mainWindow, mainWindow.Text1, mainWindow.Text2,
-                                      mainWindow.Text3, {}},
-                      store, services);
+    velkor::Form3 pad(
+        velkor::PadHost{&mainWindow, mainWindow.Text1, mainWindow.Text2, mainWindow.Text3, {}},
+        store, services);
 
     const QJsonObject layout{
         {QStringLiteral("Form1"),
