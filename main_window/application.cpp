@@ -88,21 +88,23 @@ void preferX11Platform()
     }
 }
 
-bool loadQtJapanese(QCoreApplication &app)
+QStringList qtTranslationFolders()
 {
-    // A translations folder beside the executable comes first: the Windows
-    // package carries its own copy there; elsewhere Qt's folder holds it.
-    const QStringList folders = {QCoreApplication::applicationDirPath() +
-                                     QStringLiteral("/translations"),
-                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+}
+
+QString loadQtJapanese(QCoreApplication &app, const QStringList &folders)
+{
     auto *translator = new QTranslator(&app);
     for (const QString &folder : folders) {
-        if (translator->load(QStringLiteral("qtbase_ja"), folder)) {
-            return QCoreApplication::installTranslator(translator);
+        if (translator->load(QStringLiteral("qtbase_ja"), folder) &&
+            QCoreApplication::installTranslator(translator)) {
+            return translator->filePath();
         }
     }
     delete translator;
-    return false;
+    return QString();
 }
 
 void closeOnShutdown(QWidget &mainWindow, ShutdownSignals &shutdownSignals)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 class QCoreApplication;
 class QWidget;
 
@@ -19,12 +22,17 @@ int runApplication(int argc, char *argv[]);
 // application.
 void preferX11Platform();
 
+// Where Qt's translation is looked for, in order: a "translations" folder
+// beside the executable (the Windows package carries its own copy there),
+// then Qt's translations folder.
+QStringList qtTranslationFolders();
+
 // Installs Qt's Japanese translation, whatever the locale: every text of the
 // program is Japanese, so Qt's own (the standard buttons, the text fields'
-// context menu) are too. Looks in a "translations" folder beside the
-// executable, then in Qt's translations folder. False when neither has it;
-// Qt's texts then stay English.
-bool loadQtJapanese(QCoreApplication &app);
+// context menu) are too. Takes the first of folders that has it and returns
+// the file it loaded, or an empty text when none has it; Qt's texts then stay
+// English.
+QString loadQtJapanese(QCoreApplication &app, const QStringList &folders = qtTranslationFolders());
 
 // Closes mainWindow through its normal closing path (which saves its position
 // and ends the program) on SIGTERM, SIGHUP or SIGINT.

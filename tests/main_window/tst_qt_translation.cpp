@@ -3,10 +3,14 @@
 #include "services.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -22,6 +26,8 @@ class TestQtTranslation : public QObject
 
 private slots:
     void initTestCase();
+    void theFirstFolderThatHasItWins_data();
+    void theFirstFolderThatHasItWins();
     void messageBoxButtons_data();
     void messageBoxButtons();
     void contextMenuActions_data();
@@ -30,7 +36,34 @@ private slots:
 
 void TestQtTranslation::initTestCase()
 {
-    QVERIFY(velkor::loadQtJapanese(*QCoreApplication::instance()));
+    QVERIFY(!velkor::loadQtJapanese(*QCoreApplication::instance()).isEmpty());
+}
+
+void TestQtTranslation::theFirstFolderThatHasItWins_data()
+{
+    QTest::addColumn<bool>("isBesideTheProgram");
+    QTest::newRow("Qt's folder when nothing is beside the program") << false;
+    QTest::newRow("a copy beside the program comes first, as in the Windows package") << true;
+}
+
+void TestQtTranslation::theFirstFolderThatHasItWins()
+{
+    QFETCH(bool, isBesideTheProgram);
+    const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    QCOMPARE(velkor::qtTranslationFolders(),
+             QStringList({QCoreApplication::applicationDirPath() + "/translations", qtFolder}));
+
+    QTemporaryDir beside;
+    QVERIFY(beside.isValid());
+    const QString copy = beside.filePath(QStringLiteral("qtbase_ja.qm"));
+    if (isBesideTheProgram) {
+        QVERIFY(QFile::copy(qtFolder + QStringLiteral("/qtbase_ja.qm"), copy));
+    }
+    const QString loaded =
+        velkor::loadQtJapanese(*QCoreApplication::instance(), {beside.path(), qtFolder});
+    QCOMPARE(QFileInfo(loaded).canonicalFilePath(),
+             QFileInfo(isBesideTheProgram ? copy : qtFolder + QStringLiteral("/qtbase_ja.qm"))
+                 .canonicalFilePath());
 }
 
 void TestQtTranslation::messageBoxButtons_data()
