@@ -18,8 +18,8 @@ packages=(
     dbus at-spi2-core gir1.2-atspi-2.0 python3-pyatspi
     # fuzzing (libFuzzer) and formatting
     clang libclang-rt-14-dev clang-format
-    # install checks: desktop entry and metainfo validators
-    desktop-file-utils appstream
+    # install checks: desktop entry and metainfo validators, library search paths (readelf)
+    desktop-file-utils appstream binutils
 )
 # Tools only the by-hand scripts need (render-icons.sh, check-deb-in-chroot.sh):
 # scripts/install-deps.sh --packaging

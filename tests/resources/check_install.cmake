@@ -1,6 +1,9 @@
 # Installs the build into a scratch prefix and checks what a desktop needs of
 # it: every file in its place, the desktop entry and the metainfo clean under
-# their validators and pointing at the installed program and icon.
+# their validators and pointing at the installed program and icon. Checks too
+# that no program looks for libraries where it should not: the installed one
+# has no RUNPATH at all, and none in the build tree has an entry that depends
+# on the current folder (an empty or relative one).
 # cmake -DBUILD_DIR=<build> -DSTAGE=<scratch prefix> -DHELP_IN_BUILD=<file> -P check_install.cmake
 
 foreach(var BUILD_DIR STAGE HELP_IN_BUILD)
@@ -16,6 +19,71 @@ endmacro()
 
 if(NOT EXISTS "${HELP_IN_BUILD}")
     fail("the help document is not next to the executable: ${HELP_IN_BUILD}")
+endif()
+
+# The library search path an ELF file carries (RUNPATH or RPATH) as a list,
+# in out; "NONE" when it carries none, "NOTELF" when it is no ELF file and
+# "UNREADABLE" when readelf fails.
+find_program(READELF readelf)
+function(library_search_path file out)
+    file(READ "${file}" magic LIMIT 4 HEX)
+    if(NOT magic STREQUAL "7f454c46")
+        set(${out} NOTELF PARENT_SCOPE)
+        return()
+    endif()
+    execute_process(COMMAND "${READELF}" -d "${file}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE dynamic ERROR_VARIABLE dynamic)
+    if(NOT result EQUAL 0)
+        set(${out} UNREADABLE PARENT_SCOPE)
+        return()
+    endif()
+    if(dynamic MATCHES "\\((RUNPATH|RPATH)\\)[^[]*\\[([^]\n]*)\\]")
+        # Keep empty entries as list elements: "" alone would vanish.
+        string(REPLACE ":" ";" path "x${CMAKE_MATCH_2}")
+        string(REGEX REPLACE "^x" "" path "${path}")
+        if(path STREQUAL "")
+            set(path "<empty>")
+        endif()
+        set(${out} "${path}" PARENT_SCOPE)
+    else()
+        set(${out} NONE PARENT_SCOPE)
+    endif()
+endfunction()
+
+if(NOT READELF)
+    fail("readelf is missing (scripts/install-deps.sh installs binutils)")
+else()
+    # Every program the build made: the executable, tests, benchmarks.
+    file(GLOB_RECURSE built LIST_DIRECTORIES false "${BUILD_DIR}/*")
+    set(programs 0)
+    foreach(file IN LISTS built)
+        string(FIND "${file}" "${STAGE}/" in_stage)
+        if(file MATCHES "/CMakeFiles/|\\.(o|a|obj|cpp|h|txt|cmake|json|ninja|log)$"
+           OR in_stage EQUAL 0)
+            continue()
+        endif()
+        library_search_path("${file}" path)
+        if(path STREQUAL "NOTELF")
+            continue()
+        elseif(path STREQUAL "UNREADABLE")
+            fail("readelf -d ${file} failed")
+            continue()
+        endif()
+        math(EXPR programs "${programs} + 1")
+        if(path STREQUAL "NONE")
+            continue()
+        endif()
+        foreach(entry IN LISTS path)
+            if(NOT entry MATCHES "^(/|\\$ORIGIN)")
+                string(REPLACE ";" ":" shown "${path}")
+                fail("${file} looks for libraries in the current folder: RUNPATH [${shown}]")
+                break()
+            endif()
+        endforeach()
+    endforeach()
+    if(programs EQUAL 0)
+        fail("no program found in ${BUILD_DIR}")
+    endif()
 endif()
 
 file(REMOVE_RECURSE "${STAGE}")
@@ -41,6 +109,16 @@ foreach(file IN LISTS expected)
         fail("not installed: ${file}")
     endif()
 endforeach()
+
+# Qt comes from the system: the installed program needs no library path of
+# its own, and $ORIGIN would make it search beside itself first.
+if(READELF AND EXISTS "${STAGE}/bin/velkor")
+    library_search_path("${STAGE}/bin/velkor" path)
+    if(NOT path STREQUAL "NONE")
+        string(REPLACE ";" ":" shown "${path}")
+        fail("the installed program carries a library search path: [${shown}]")
+    endif()
+endif()
 
 # The launcher must start the installed program and find its icon by name.
 set(desktop "${STAGE}/share/applications/io.velkor.Velkor.desktop")
