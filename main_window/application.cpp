@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QSessionManager>
+#include <QTimer>
 #include <QTranslator>
 
 namespace velkor {
@@ -142,7 +143,6 @@ int runApplication(int argc, char *argv[])
     QApplication::setStyle(new DeferredIconsStyle);
     QCoreApplication::setOrganizationName(QStringLiteral("Velkor"));
     QCoreApplication::setApplicationName(QStringLiteral("Velkor"));
-    QApplication::setWindowIcon(appIcon());
 
     QtServices services;
     SettingsStore store;
@@ -153,6 +153,10 @@ int runApplication(int argc, char *argv[])
     closeOnShutdown(mainWindow, shutdownSignals);
     followSession(mainWindow, session);
     mainWindow.show();
+    // Every window's icon, set once the window is on its way to the screen:
+    // the pictures are decoded and sent while the window manager maps it,
+    // rather than before the first frame.
+    QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(appIcon()); });
     return app.exec();
 }
 

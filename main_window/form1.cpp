@@ -1,6 +1,5 @@
 #include "form1.h"
 
-#include "app_icon.h"
 #include "caption_frame.h"
 #include "entry_rules.h"
 #include "form3.h"
@@ -116,7 +115,7 @@ Form1::Form1(Services &services, SettingsStore &store, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velkor"));
-    setWindowIcon(appIcon());
+    // The icon is the application's (runApplication), not set again here.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);

@@ -204,16 +204,10 @@ void HighDpiTest::iconIsDrawnForThisScale()
     const qreal scale = m_fixture.shownWindow().devicePixelRatioF();
     const int devicePixels = qCeil(size * scale);
 
-    const QList<QSize> drawn = velkor::appIcon().availableSizes();
-    const bool isDrawnLargeEnough = std::any_of(drawn.cbegin(), drawn.cend(), [&](QSize s) {
-        return s.width() >= devicePixels && s.height() >= devicePixels;
-    });
-    QVERIFY2(isDrawnLargeEnough,
+    const QPixmap pixmap = velkor::appIcon().pixmap(QSize(size, size), scale);
+    QVERIFY2(pixmap.width() >= devicePixels - 1,
              qPrintable(QStringLiteral("no picture of %1 px").arg(devicePixels)));
-
-    const QPixmap pixmap = m_fixture.shownWindow().windowIcon().pixmap(QSize(size, size), scale);
     QCOMPARE(pixmap.deviceIndependentSize().toSize(), QSize(size, size));
-    QVERIFY(pixmap.width() >= devicePixels - 1);
 }
 
 QTEST_MAIN(HighDpiTest)

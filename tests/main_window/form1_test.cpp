@@ -303,7 +303,8 @@ void Form1Test::windowIsFixedWithMenuBarAndIcon()
 {
     Form1 &window = shownForm();
     QCOMPARE(window.windowTitle(), QStringLiteral("Velkor"));
-    QVERIFY(!window.windowIcon().isNull());
+    // It shows the application's icon: none of its own to decode and send again.
+    QVERIFY(!window.testAttribute(Qt::WA_SetWindowIcon));
 
     const QSize client =
         velkor::twipsScaleForFont(QApplication::font()).toPixels(velkor::kForm1ClientTwips);

@@ -4,6 +4,7 @@ file read after the program has ended."""
 
 import configparser
 import os
+import re
 import signal
 import subprocess
 import tempfile
@@ -190,6 +191,19 @@ class StartUpAndClosingTest(MainWindowTestCase):
                 else:
                     self.assertEqual(y, position[1])
                 app.stop()
+
+    def test_the_window_carries_the_icon_at_the_sizes_desktops_show(self):
+        app = self.launch_main()
+
+        def sizes():
+            out = app.session.run("xprop", "-id", app.window, "_NET_WM_ICON", check=False).stdout
+            return [(int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", out)]
+
+        # Given after the window is shown, so wait for it; the 128 pixel
+        # picture stays out of the property (desktops showing more take the
+        # theme's icon).
+        e2e._wait_for(lambda: sizes(), timeout=10)
+        self.assertEqual(sizes(), [(16, 16), (24, 24), (32, 32), (48, 48), (64, 64)])
 
     def test_method_and_position_survive_restarts_without_creep(self):
         app = self.launch_main()

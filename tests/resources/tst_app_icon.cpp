@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
+
 using velkor::appIcon;
 
 class TestAppIcon : public QObject
@@ -13,45 +15,75 @@ class TestAppIcon : public QObject
     Q_OBJECT
 
 private slots:
-    void iconOffersEverySize_data();
-    void iconOffersEverySize();
+    void everySizeComesFromAPictureDrawnAtLeastAsLarge_data();
+    void everySizeComesFromAPictureDrawnAtLeastAsLarge();
+    void windowSystemIsOfferedTheSizesDesktopsShow();
     void windowSizeHasAtMostSixteenColours();
 };
 
-void TestAppIcon::iconOffersEverySize_data()
+namespace {
+
+int opaquePixels(const QImage &image)
+{
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            opaque += qAlpha(image.pixel(x, y)) == 255 ? 1 : 0;
+        }
+    }
+    return opaque;
+}
+
+} // namespace
+
+void TestAppIcon::everySizeComesFromAPictureDrawnAtLeastAsLarge_data()
 {
     QTest::addColumn<int>("size");
-    QTest::newRow("the 16 pixel picture for menus and title bars") << 16;
-    QTest::newRow("the 24 pixel picture for toolbars") << 24;
-    QTest::newRow("the 32 pixel picture is the window icon proper") << 32;
-    QTest::newRow("the 48 pixel picture for task switchers") << 48;
-    QTest::newRow("the 64 pixel picture for high dpi title bars") << 64;
-    QTest::newRow("the 128 pixel picture for launchers") << 128;
+    QTest::addColumn<int>("drawn"); // the picture it must come from
+    QTest::newRow("the 16 pixel picture for menus and title bars") << 16 << 16;
+    QTest::newRow("the 24 pixel picture for task bars") << 24 << 24;
+    QTest::newRow("the 32 pixel picture is the window icon proper") << 32 << 32;
+    QTest::newRow("the 48 pixel picture for task switchers") << 48 << 48;
+    QTest::newRow("the 64 pixel picture for high dpi title bars") << 64 << 64;
+    QTest::newRow("the 128 pixel picture for large switchers and 2x") << 128 << 128;
+    QTest::newRow("20 pixels, reduced from the 24 pixel picture") << 20 << 24;
+    QTest::newRow("72 pixels (48 at 1.5x), reduced from the 128 pixel picture") << 72 << 128;
+    QTest::newRow("96 pixels (48 at 2x), reduced from the 128 pixel picture") << 96 << 128;
+    QTest::newRow("beyond the largest picture it is not enlarged") << 200 << 128;
     // The 256 pixel picture is for software centres, which take it from the
     // icon theme (resources_install checks it is installed), not the window.
 }
 
-void TestAppIcon::iconOffersEverySize()
+void TestAppIcon::everySizeComesFromAPictureDrawnAtLeastAsLarge()
 {
     QFETCH(int, size);
+    QFETCH(int, drawn);
     const QIcon icon = appIcon();
     QVERIFY(!icon.isNull());
-    QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
-             qPrintable(QStringLiteral("no %1 px picture").arg(size)));
 
-    // The picture for that size must be a real one of that size, not a
-    // scaled neighbour, and must not be blank.
-    const QImage image = icon.pixmap(QSize(size, size), 1.0).toImage();
-    QCOMPARE(image.size(), QSize(size, size));
-    const QImage file(QStringLiteral(":/icons/velkor-%1.png").arg(size));
-    QCOMPARE(file.size(), QSize(size, size));
-    int opaque = 0;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            opaque += qAlpha(file.pixel(x, y)) == 255 ? 1 : 0;
-        }
+    const QImage file(QStringLiteral(":/icons/velkor-%1.png").arg(drawn));
+    QCOMPARE(file.size(), QSize(drawn, drawn));
+    QVERIFY2(opaquePixels(file) > drawn * drawn / 4, "the picture is mostly empty");
+
+    const int given = std::min(size, drawn);
+    QCOMPARE(icon.actualSize(QSize(size, size)), QSize(given, given));
+    const QImage image =
+        icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(image.size(), QSize(given, given));
+    if (given == drawn) {
+        // The picture drawn for that size itself, not a scaled neighbour.
+        QCOMPARE(image, file.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    } else {
+        QVERIFY2(opaquePixels(image) > given * given / 4, "the reduced picture is mostly empty");
     }
-    QVERIFY2(opaque > size * size / 4, "the picture is mostly empty");
+}
+
+// Qt copies each offered size into a property of every window; 128 pixels
+// alone would be 64 KB of it.
+void TestAppIcon::windowSystemIsOfferedTheSizesDesktopsShow()
+{
+    const QList<QSize> expected = {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
+    QCOMPARE(appIcon().availableSizes(), expected);
 }
 
 void TestAppIcon::windowSizeHasAtMostSixteenColours()
