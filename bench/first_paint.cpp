@@ -1,7 +1,7 @@
 // Starts a program and prints how long it took, from exec to the moment its
 // window named NAME is mapped and shows painted content, in milliseconds.
-// Then it leaves the program running and prints its pid, so the caller can
-// measure memory and idle CPU before killing it.
+// Then it leaves the program running and prints its pid and the window's id,
+// so the caller can measure memory and idle CPU before killing it.
 //
 //   first_paint NAME -- program [args...]
 //
@@ -55,8 +55,8 @@ long windowPid(Display *dpy, Window w)
     unsigned long items, after;
     unsigned char *data = nullptr;
     long pid = -1;
-    if (XGetWindowProperty(dpy, w, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(dpy, w, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
         data) {
         if (items == 1) {
             pid = *reinterpret_cast<long *>(data);
@@ -112,7 +112,10 @@ bool isPainted(Display *dpy, Window w)
     return colours.size() >= 3;
 }
 
-int ignoreErrors(Display *, XErrorEvent *) { return 0; }
+int ignoreErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
 
 } // namespace
 
@@ -137,8 +140,9 @@ int main(int argc, char *argv[])
         _exit(127);
     }
     const Window root = DefaultRootWindow(dpy);
+    Window w = 0;
     for (;;) {
-        const Window w = findWindow(dpy, root, name, pid);
+        w = findWindow(dpy, root, name, pid);
         if (w && isPainted(dpy, w)) {
             break;
         }
@@ -151,9 +155,8 @@ int main(int argc, char *argv[])
         nanosleep(&pause, nullptr);
     }
     const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
-    std::printf("%.1f %d\n", ms, static_cast<int>(pid));
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.1f %d %lu\n", ms, static_cast<int>(pid), static_cast<unsigned long>(w));
     std::fflush(stdout);
     XCloseDisplay(dpy);
     return 0;

@@ -1,17 +1,44 @@
 #!/usr/bin/env bash
-# Start-up benchmark: runs Velkor and a minimal Qt Widgets window alternately
-# under a private Xvfb with openbox and prints medians and ratios of
+# Start-up benchmark. Starts Velkor and two yardsticks one after another,
+# round after round, under a private Xvfb with openbox:
+#   - same_widgets: Velkor's window (widgets, captions, menus, geometry) with
+#     none of its logic, the floor Velkor's own start-up is held to;
+#   - minimal: one caption, one line edit and one button, the floor of Qt.
+# For each program it prints medians and the spread (first to third quartile)
+# of
 #   - time from exec to the window mapped and painted (ms),
-#   - resident and proportional memory 2 s later, and the peak (KiB),
-#   - CPU used while idle for the next 5 s (ms).
-# Usage: bench/startup.sh [runs per program, default 20] [build dir]
+#   - resident, proportional and private memory 2 s later, and the peak (KiB),
+#   - CPU used while idle for 5 s with its window active, as a user leaves
+#     it (ms, every thread; the caret blinks only in the active window),
+# then Velkor's ratios to both yardsticks: the ratio of the medians, and the
+# median of the ratios within a round (less moved by the load drifting
+# between rounds). Within a round each program is started alone, in an order
+# that turns from round to round; the memory of a round's programs is read
+# at one moment while all of them run, so the other processes sharing their
+# libraries are the same for each. Compare ratios within one
+# run only: on a shared machine whole runs move by more than the differences
+# measured here.
+#
+# Usage: bench/startup.sh [rounds, default 20] [build dir] [NAME=PROGRAM ...]
+# Each NAME=PROGRAM (a program whose window is named "Velkor", such as an
+# earlier build kept for comparison) joins every round and gets ratios too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-20}
 build=${2:-build/release}
+shift $(($# < 2 ? $# : 2))
 scripts/install-deps.sh
 if [ ! -f "$build/build.ninja" ]; then cmake --preset release >/dev/null; fi
-cmake --build "$build" --target velkor velkor_minimal_window velkor_first_paint >/dev/null
+cmake --build "$build" --target velkor velkor_minimal_window velkor_same_widgets_window \
+    velkor_first_paint >/dev/null
+
+# name, window title, program
+names=(velkor same_widgets minimal)
+titles=(Velkor Velkor Minimal)
+programs=("$build/velkor" "$build/bench/velkor_same_widgets_window" "$build/bench/velkor_minimal_window")
+for extra in "$@"; do
+    names+=("${extra%%=*}"); titles+=(Velkor); programs+=("${extra#*=}")
+done
 
 exec {fd}<> <(:)
 Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
@@ -23,43 +50,93 @@ locale=${LC_ALL:-ja_JP.UTF-8}
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 config=$(mktemp -d)
+results=$(mktemp -d)
 export XDG_CONFIG_HOME=$config
-trap 'kill $wm $xvfb 2>/dev/null; rm -rf "$config"' EXIT
+trap 'kill $wm $xvfb 2>/dev/null; rm -rf "$config" "$results" "$XDG_RUNTIME_DIR"' EXIT
 sleep 1
 
-ticks=$(getconf CLK_TCK)
-cpu_ms() { awk -v t="$ticks" '{print ($14 + $15) * 1000 / t}' "/proc/$1/stat"; }
-measure() { # name, window title, program -> "paint_ms rss_kib pss_kib peak_kib idle_cpu_ms"
-    local out pid paint rss pss peak c0 c1
-    # first_paint leaves the program running with its stdout: a $(...) here
-    # would wait for the program to end, so the figures go through a file.
-    LC_ALL=$locale "$build/bench/velkor_first_paint" "$2" -- "$3" >"$paint_file"
-    out=$(cat "$paint_file")
-    paint=${out% *}; pid=${out#* }
-    sleep 2
-    rss=$(awk '/^Rss:/ {print $2}' "/proc/$pid/smaps_rollup")
-    pss=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup")
-    peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
-    c0=$(cpu_ms "$pid"); sleep 5; c1=$(cpu_ms "$pid")
-    kill "$pid"; wait "$pid" 2>/dev/null || true
-    echo "$paint $rss $pss $peak $(awk -v a="$c0" -v b="$c1" 'BEGIN {print b - a}')"
+# CPU time of every thread of a process so far, in ms.
+cpu_ms() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1} END {printf "%.1f", ns / 1e6}'; }
+memory() { # pid -> "rss_kib pss_kib private_kib peak_kib"
+    awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} /^Private_(Clean|Dirty):/ {u += $2}
+         END {printf "%s %s %s ", r, p, u}' "/proc/$1/smaps_rollup"
+    awk '/^VmHWM:/ {print $2}' "/proc/$1/status"
 }
 
-velkor_file=$(mktemp); minimal_file=$(mktemp); paint_file=$(mktemp)
-for ((i = 1; i <= runs; i++)); do
-    measure velkor Velkor "$build/velkor" >>"$velkor_file"
-    measure minimal Minimal "$build/bench/velkor_minimal_window" >>"$minimal_file"
+# Waits up to 10 s for a process to end. The programs are not the shell's
+# children, so there is nothing to wait for: a zombie counts as ended.
+ended() {
+    for _ in $(seq 200); do
+        local state
+        state=$(ps -o stat= -p "$1") || return 0
+        [[ $state == Z* ]] && return 0
+        sleep 0.05
+    done
+}
+
+declare -A pid=() paint=() window=() used=()
+for ((i = 0; i < runs; i++)); do
+    count=${#names[@]}
+    for ((k = 0; k < count; k++)); do
+        p=$(((i + k) % count))
+        # first_paint leaves the program running with its stdout: a $(...)
+        # here would wait for the program to end, so the figures go through
+        # a file.
+        LC_ALL=$locale "$build/bench/velkor_first_paint" "${titles[p]}" -- "${programs[p]}" \
+            >"$results/paint"
+        read -r paint[$p] pid[$p] window[$p] <"$results/paint"
+    done
+    sleep 2
+    for p in "${!names[@]}"; do
+        used[$p]=$(memory "${pid[$p]}")
+    done
+    for p in "${!names[@]}"; do
+        timeout 5 xdotool windowactivate --sync "${window[$p]}" 2>/dev/null || true
+        sleep 0.5 # the repaint for the change of focus is not idle
+        c0=$(cpu_ms "${pid[$p]}"); sleep 5; c1=$(cpu_ms "${pid[$p]}")
+        echo "${paint[$p]} ${used[$p]} $(awk -v a="$c0" -v b="$c1" 'BEGIN {print b - a}')" \
+            >>"$results/${names[p]}"
+    done
+    for p in "${!names[@]}"; do
+        kill "${pid[$p]}"
+        ended "${pid[$p]}"
+    done
     printf '.' >&2
 done
 echo >&2
 
-median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-printf '%-22s %12s %12s %8s\n' "median of $runs runs" velkor minimal ratio
-names=("first paint (ms)" "RSS after 2 s (KiB)" "PSS after 2 s (KiB)" "peak RSS (KiB)" "idle CPU 5 s (ms)")
-for col in 1 2 3 4 5; do
-    v=$(cut -d' ' -f$col "$velkor_file" | median)
-    m=$(cut -d' ' -f$col "$minimal_file" | median)
-    printf '%-22s %12s %12s %8s\n' "${names[col - 1]}" "$v" "$m" \
-        "$(awk -v a="$v" -v b="$m" 'BEGIN {if (b > 0) printf "%.3f", a / b; else print "-"}')"
+# quartiles of one column of a program's rows: "median q1 q3"
+quartiles() {
+    cut -d' ' -f"$2" "$results/$1" | sort -g | awk '
+        function at(p,  i, f) { i = 1 + (NR - 1) * p; f = int(i); return a[f] + (i - f) * (a[f + 1] - a[f]) }
+        {a[NR] = $1} END {a[NR + 1] = a[NR]; printf "%g %g %g\n", at(0.5), at(0.25), at(0.75)}'
+}
+# median over the rounds of program a's figure divided by program b's
+paired_ratio() {
+    paste -d' ' <(cut -d' ' -f"$3" "$results/$1") <(cut -d' ' -f"$3" "$results/$2") |
+        awk '$2 > 0 {print $1 / $2}' | sort -g |
+        awk '{a[NR] = $1} END {if (NR == 0) print "-"; else printf "%.3f", (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.3f", a / b; else print "-"}'; }
+
+echo "$runs rounds; load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+metrics=("first paint (ms)" "RSS after 2 s (KiB)" "PSS after 2 s (KiB)" "private after 2 s (KiB)"
+    "peak RSS (KiB)" "idle CPU 5 s (ms)")
+for col in 1 2 3 4 5 6; do
+    echo
+    echo "${metrics[col - 1]}: median [q1 - q3]"
+    declare -A median=()
+    for name in "${names[@]}"; do
+        read -r m q1 q3 < <(quartiles "$name" "$col")
+        median[$name]=$m
+        printf '  %-16s %10s  [%s - %s]\n' "$name" "$m" "$q1" "$q3"
+    done
+    for name in "${names[@]}"; do
+        [ "$name" = same_widgets ] || [ "$name" = minimal ] && continue
+        for base in same_widgets minimal; do
+            printf '  %s / %s: ratio of medians %s, median ratio per round %s\n' "$name" "$base" \
+                "$(ratio "${median[$name]}" "${median[$base]}")" "$(paired_ratio "$name" "$base" "$col")"
+        done
+    done
+    unset median
 done
-rm -f "$velkor_file" "$minimal_file" "$paint_file"
