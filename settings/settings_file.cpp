@@ -448,8 +448,9 @@ std::optional<QByteArray> withEntries(QByteArrayView contents,
 {
     std::vector<QStringView> keys;
     for (const Assignment &assignment : assignments) {
-        if (!isPlainKey(assignment.first)) {
-            return std::nullopt;
+        if (!isPlainKey(assignment.first) ||
+            std::find(keys.begin(), keys.end(), assignment.first) != keys.end()) {
+            return std::nullopt; // one line per key and save
         }
         keys.push_back(assignment.first);
     }

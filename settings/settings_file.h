@@ -60,7 +60,7 @@ using Assignment = std::pair<QString, QString>; // key, text
 // none). Every other byte stays as it was, so every other entry keeps its
 // meaning. Nothing when a key is not a plain key, or when no such change would
 // read back as the assignments (a quote left open at the end of a damaged file
-// swallows whatever follows it).
+// swallows whatever follows it). A key given twice is refused too.
 std::optional<QByteArray> withEntries(QByteArrayView contents,
                                       std::span<const Assignment> assignments);
 

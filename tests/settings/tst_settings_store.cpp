@@ -126,6 +126,7 @@ private slots:
     void saveIsOnDiskBeforeItReturns();
     void saveReplacesTheFileWhole();
     void savePositionWritesBothEdgesInOneSave();
+    void keysThatCannotBeWrittenAsTheyAreAreRefused();
     void snapshotHoldsAllFourEntries();
 
     void handEditedChoice_data();
@@ -305,6 +306,21 @@ void TestSettingsStore::savePositionWritesBothEdgesInOneSave()
     // Saved again, both lines are replaced where they stand.
     store.savePosition(15, 30);
     QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\nTp=15\nLf=30\n"));
+}
+
+// A key with a line break, an '=', a blank or a '[' would write a line that
+// reads as something else; the same key twice would write two lines.
+void TestSettingsStore::keysThatCannotBeWrittenAsTheyAreAreRefused()
+{
+    writeFile(m_path, "[Setting]\nHenhou=Wari\n");
+    SettingsStore store(m_path);
+    for (const char *key : {"", "Hen\nhou", "Tp=1\nHenhou", "Hen hou", "[Setting]", "割"}) {
+        QVERIFY2(!store.save(QString::fromUtf8(key), QStringLiteral("Per")), key);
+    }
+    const SettingsStore::Assignment twice[] = {{QStringLiteral("Tp"), QStringLiteral("1")},
+                                               {QStringLiteral("Tp"), QStringLiteral("2")}};
+    QVERIFY(!store.save(twice));
+    QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Wari\n"));
 }
 
 void TestSettingsStore::snapshotHoldsAllFourEntries()
