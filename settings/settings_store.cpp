@@ -4,12 +4,14 @@
 #include "settings_values.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <chrono>
 
@@ -40,7 +42,7 @@ constexpr qint64 kMaxFileSize = 1 << 20;
 // is taken over; a save waits at most kLockWait for another one to finish.
 constexpr std::chrono::milliseconds kStaleLockTime = 1000ms;
 constexpr std::chrono::milliseconds kLockWait = 2000ms;
-constexpr std::chrono::milliseconds kLockTry = 100ms;
+constexpr std::chrono::milliseconds kLockPauseCap = 20ms;
 
 // The whole of a regular file of at most maxSize bytes; nothing for anything
 // else or when it cannot be read. The caller has already checked the type;
@@ -131,19 +133,24 @@ void removeAbandonedRemovalLock(const QString &lockPath)
     }
 }
 
+// Tries often rather than in QLockFile's own growing sleeps (100 ms first),
+// so that a save is not starved by others taking the lock between its tries.
 bool takeLock(QLockFile &lock, const QString &lockPath)
 {
     lock.setStaleLockTime(kStaleLockTime);
-    for (auto waited = 0ms; waited < kLockWait; waited += kLockTry) {
-        if (lock.tryLock(kLockTry)) {
+    const QDeadlineTimer deadline(kLockWait);
+    for (auto pause = 1ms;; pause = std::min(pause * 2, kLockPauseCap)) {
+        if (lock.tryLock(0ms)) {
             return true;
         }
-        if (lock.error() != QLockFile::LockFailedError) {
-            return false; // no permission, or no lock can be made there
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired()) {
+            return false; // no permission or no lock can be made there, or waited enough
         }
         removeAbandonedRemovalLock(lockPath);
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+        QThread::msleep(static_cast<unsigned long>(std::min(pause, left).count()));
     }
-    return false;
 }
 
 // Writes contents in place of the file, all or nothing: a temporary file in
