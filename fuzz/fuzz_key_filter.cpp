@@ -5,15 +5,19 @@
 // text as UTF-8.
 //
 // What must hold whatever arrives: digits and control characters always pass,
-// double-byte characters pass, half-width katakana and the other single-byte
-// characters never do, a rate field never ends up with two decimal points,
+// characters that are double-byte in code page 932 pass, half-width katakana,
+// the other single-byte characters and the characters code page 932 has no
+// code for never do, a rate field never ends up with two decimal points,
 // filtering what passed changes nothing, and a commit string is filtered
-// exactly as its characters typed one at a time.
+// exactly as its characters typed one at a time. Which characters are
+// double-byte is asked of the platform's own windows-31j codec (Qt with ICU),
+// independently of the program's table.
 
 #include "fuzz_support.h"
 #include "key_filter.h"
 
 #include <QChar>
+#include <QStringEncoder>
 
 using namespace velkor;
 using velkor::fuzz::describe;
@@ -66,10 +70,26 @@ bool isHalfWidthKatakana(char32_t c)
     return c >= 0xFF61 && c <= 0xFF9F;
 }
 
+// How many bytes code page 932 gives the character, 0 for none.
+int codePageBytes(char32_t c)
+{
+    static const bool hasCodec = QStringEncoder("windows-31j").isValid();
+    if (!hasCodec) {
+        std::fprintf(stderr, "this Qt has no windows-31j codec to check against\n");
+        std::abort();
+    }
+    if (c == 0xA5 || c == 0x203E) {
+        return 1; // the JIS X 0201 Roman yen sign and overline
+    }
+    QStringEncoder encoder("windows-31j", QStringConverter::Flag::Stateless);
+    const QByteArray bytes = encoder.encode(QString::fromUcs4(&c, 1));
+    return encoder.hasError() ? 0 : int(bytes.size());
+}
+
 // Every character but the decimal point whose fate the rule decides alone.
 bool alwaysPasses(char32_t c)
 {
-    return isControl(c) || (c >= U'0' && c <= U'9') || (c >= 0x80 && !isHalfWidthKatakana(c));
+    return isControl(c) || (c >= U'0' && c <= U'9') || (c >= 0x80 && codePageBytes(c) == 2);
 }
 
 bool isSubsequence(const QString &part, const QString &whole)
@@ -122,7 +142,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         } else if (isHalfWidthKatakana(piece.character)) {
             require(code >= 0xA1 && code <= 0xDF, "half-width katakana are single bytes");
         } else {
-            require(code < 0, "every other character is a double-byte code");
+            switch (codePageBytes(piece.character)) {
+            case 0:
+                require(code == UnmappedCode, "a character without a code arrives as ?");
+                break;
+            case 1:
+                require(code > 0 && code <= 0xFF, "a single-byte character has its byte");
+                break;
+            default:
+                require(code < 0, "a double-byte character has a negative code");
+                break;
+            }
         }
     }
 
@@ -138,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QString acceptedWithoutPoints = accepted;
     acceptedWithoutPoints.remove(u'.');
     require(acceptedWithoutPoints == expectedWithoutPoints,
-            "digits, controls and double-byte characters pass, other single bytes never do");
+            "digits, controls and double-byte characters pass, other characters never do");
 
     const qsizetype acceptedPoints = accepted.count(u'.');
     if (rule == KeyFilterRule::Amount) {

@@ -1,6 +1,10 @@
 #include "key_filter.h"
 
+#include "code_page_932_table.h"
+
 #include <QChar>
+
+#include <algorithm>
 
 namespace velkor {
 
@@ -36,10 +40,21 @@ qint16 codePageCode(char32_t character)
     if (character < 0x80) {
         return qint16(character);
     }
-    if (character >= 0xFF61 && character <= 0xFF9F) {
-        return qint16(0xA1 + (character - 0xFF61));
+    if (character > 0xFFFF) {
+        return UnmappedCode;
     }
-    return DoubleByteCode;
+    // A table rather than a codec: Qt reaches code page 932 only through ICU,
+    // which not every Qt build has (Qt for Windows has none).
+    const CodePage932Entry *const begin = kCodePage932Table;
+    const CodePage932Entry *const end = kCodePage932Table + kCodePage932TableSize;
+    const CodePage932Entry *const found = std::lower_bound(
+        begin, end, char16_t(character),
+        [](const CodePage932Entry &entry, char16_t wanted) { return entry.character < wanted; });
+    if (found == end || found->character != character) {
+        return UnmappedCode;
+    }
+    // A double-byte code is negative as a signed 16-bit value.
+    return qint16(found->code - (found->code > 0xFF ? 0x10000 : 0));
 }
 
 QString acceptedKeyText(KeyFilterRule rule, QStringView typed, const FieldText &field)

@@ -11,17 +11,19 @@ enum class KeyFilterRule {
     Rate,   // Text2 and Text3: digits and one decimal point
 };
 
-// The code a character has in the Japanese code page (932), as a signed 16-bit
-// key code: ASCII keeps its byte value, half-width katakana (U+FF61..U+FF9F)
-// are the single bytes 0xA1..0xDF, and every other character counts as a
-// double-byte character, whose code is negative. The rules only ever compare
-// a double-byte code with 0, so one representative negative value stands for
-// all of them. The same classification holds in every locale, so a field
-// accepts the same keys wherever the program runs.
+// The code a character has in the Japanese code page (932), as the signed
+// 16-bit key code a key event of that code page carries: ASCII keeps its byte
+// value, a single-byte character (the half-width katakana U+FF61..U+FF9F are
+// 0xA1..0xDF, the yen sign U+00A5 is 0x5C) has its byte, and a double-byte
+// character (kanji, kana, full-width forms) has lead byte × 256 + trail byte,
+// which is negative. A character the code page has no code for (é, €, anything
+// beyond the Basic Multilingual Plane) arrives as "?", code 63, as it would
+// from a code-page key event. The same table holds in every locale and on
+// every platform, so a field accepts the same keys wherever the program runs.
 qint16 codePageCode(char32_t character);
 
-// The code given to every double-byte character: 0x8140, the first of them.
-inline constexpr qint16 DoubleByteCode = qint16(0x8140 - 0x10000);
+// The code of a character code page 932 has no code for: "?".
+inline constexpr qint16 UnmappedCode = 63;
 
 // What a field holds when a key arrives: its text and its selection (start -1
 // or length 0 when nothing is selected).
