@@ -206,7 +206,14 @@ void EntryRules::surfaceMouseDown(QWidget *surface, const QPoint &pos, Qt::Mouse
         return;
     }
     // Unfiltered: the key filter sees only keys, but the change rule runs.
-    m_text1->setText(m_services.clipboardText());
+    // A text longer than the field holds would be cut without a word, and a
+    // figure cut short is a wrong one: it is refused with a beep.
+    const QString pasted = m_services.clipboardText();
+    if (pasted.size() > m_text1->maxLength()) {
+        m_services.beep();
+        return;
+    }
+    m_text1->setText(pasted);
 }
 
 } // namespace velkor

@@ -308,7 +308,18 @@ void Form3::Command7_Click(int index)
         return;
     }
     // Always appended, wherever the field's caret or selection is.
-    field->setText(field->text() + QChar(kDigits[static_cast<size_t>(index)]));
+    appendTo(field, QChar(kDigits[static_cast<size_t>(index)]));
+}
+
+void Form3::appendTo(QLineEdit *field, QChar character)
+{
+    // A line edit would silently drop what goes past its maximum length, so
+    // a key that cannot add its character beeps instead.
+    if (field->text().size() >= field->maxLength()) {
+        m_services.beep();
+        return;
+    }
+    field->setText(field->text() + character);
 }
 
 void Form3::Command8_Click()
@@ -323,7 +334,7 @@ void Form3::Command8_Click()
         m_services.beep();
         return;
     }
-    field->setText(field->text() + u'.');
+    appendTo(field, u'.');
 }
 
 void Form3::Command5_Click()

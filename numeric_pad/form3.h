@@ -72,6 +72,7 @@ private:
     void Form_MouseMove();
     void Command7_MouseMove(int index);
 
+    void appendTo(QLineEdit *field, QChar character);
     bool isCalculateAccessKey(const QKeyEvent &event) const;
     void updateDecimalPointKey();
     QWidget *bind(QComboBox *Form3::*member, const Form3Control &row);

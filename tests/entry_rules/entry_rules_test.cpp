@@ -675,6 +675,8 @@ void EntryRulesTest::rightClickPaste_data()
                                                                    << "0" << ok << "";
     QTest::newRow("an empty clipboard leaves Text1 empty") << "client" << right << ""
                                                            << "" << ok << "";
+    QTest::newRow("a clipboard text longer than Text1 holds is refused, not cut")
+        << "client" << right << "" << QString(32768, u'1') << ok << "";
     QTest::newRow("the left button offers nothing") << "client" << Qt::LeftButton << ""
                                                     << "1234" << 0 << "";
     QTest::newRow("the middle button offers nothing") << "client" << Qt::MiddleButton << ""

@@ -403,6 +403,11 @@ void Form3Test::keysEditTheTargetField_data()
         {"1.5", ".", "1.5"}, 0);
     row("the decimal point with an unknown stored method does nothing", QStringLiteral("Wari "), 1,
         "Command8", filled, filled, 0);
+    const QString full(32767, u'9'); // as much as a line edit holds
+    row("a digit key on an amount the field cannot lengthen beeps", tenths, 0, "Command7_0",
+        {full, "", ""}, {full, "", ""}, 1);
+    row("the decimal point on a rate the field cannot lengthen beeps", tenths, 1, "Command8",
+        {"", full, ""}, {"", full, ""}, 1);
 }
 
 void Form3Test::keysEditTheTargetField()
