@@ -65,7 +65,6 @@ void describeForAccessibility(Form1 &window)
     }
     window.setProperty(kDescribed, true);
 
-    window.setAccessibleName(QStringLiteral("Velkor"));
     window.setAccessibleDescription(QStringLiteral("割引後の金額と割引額を計算します"));
 
     for (const Form1Control &row : Form1::controlTable()) {

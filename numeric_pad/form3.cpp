@@ -64,7 +64,6 @@ Form3::Form3(const PadHost &host, SettingsStore &store, Services &services, QWid
     setObjectName(QStringLiteral("Form3"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("数字入力盤"));
-    setAccessibleName(QStringLiteral("数字入力盤"));
     setAccessibleDescription(QStringLiteral("金額や割引率を数字のキーで入力します"));
     setWindowIcon(appIcon());
     // Moving over the bare surface runs the decimal point rule.

@@ -126,6 +126,7 @@ void AccessibilityTest::controlsAreNamedInJapanese_data()
         QTest::addRow("%s %s is read as %s", window, name, qPrintable(accessibleName))
             << QString::fromLatin1(window) << QString::fromLatin1(name) << accessibleName;
     };
+    // A window is read by its title.
     row("Form1", "Form1", QStringLiteral("Velkor"));
     // Each control and top menu as its window's table names it: by a name of
     // its own, else by its caption, or a field by its label's.
