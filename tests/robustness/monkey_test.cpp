@@ -348,9 +348,11 @@ void MonkeyTest::Run::pasteOnSurface()
         return;
     }
     pastes += isOk ? 1 : 0;
-    // OK puts the clipboard text in unfiltered (as much as a line edit holds);
-    // a lone "0" is then cleared like any other.
-    QString expected = isOk ? services.clipboard.left(form.Text1->maxLength()) : QString();
+    // OK puts the clipboard text in unfiltered, unless it is longer than a
+    // line edit holds (refused whole rather than cut); a lone "0" is then
+    // cleared like any other.
+    const bool fits = services.clipboard.size() <= form.Text1->maxLength();
+    QString expected = isOk && fits ? services.clipboard : QString();
     if (expected == u"0") {
         expected.clear();
     }
@@ -359,6 +361,14 @@ void MonkeyTest::Run::pasteOnSurface()
                  .arg(form.Text1->text().size())
                  .arg(expected.size()));
     }
+    // The refusal is the one paste that beeps; it is counted off here.
+    const int refusalBeeps = isOk && !fits ? 1 : 0;
+    if (services.beeps != refusalBeeps) {
+        fail(QStringLiteral("a paste gave %1 beeps, expected %2")
+                 .arg(services.beeps)
+                 .arg(refusalBeeps));
+    }
+    services.beeps = 0;
 }
 
 // Clicks, double-clicks and right clicks on every control. Left clicks on the
