@@ -50,9 +50,17 @@ function(library_search_path file out)
     endif()
 endfunction()
 
-if(NOT READELF)
+# Only ELF platforms have library search paths; a Windows build has none.
+set(elf_build FALSE)
+if(EXISTS "${BUILD_DIR}/velkor")
+    file(READ "${BUILD_DIR}/velkor" magic LIMIT 4 HEX)
+    if(magic STREQUAL "7f454c46")
+        set(elf_build TRUE)
+    endif()
+endif()
+if(elf_build AND NOT READELF)
     fail("readelf is missing (scripts/install-deps.sh installs binutils)")
-else()
+elseif(elf_build)
     # Every program the build made: the executable, tests, benchmarks.
     file(GLOB_RECURSE built LIST_DIRECTORIES false "${BUILD_DIR}/*")
     set(programs 0)
@@ -112,7 +120,7 @@ endforeach()
 
 # Qt comes from the system: the installed program needs no library path of
 # its own, and $ORIGIN would make it search beside itself first.
-if(READELF AND EXISTS "${STAGE}/bin/velkor")
+if(elf_build AND READELF AND EXISTS "${STAGE}/bin/velkor")
     library_search_path("${STAGE}/bin/velkor" path)
     if(NOT path STREQUAL "NONE")
         string(REPLACE ";" ":" shown "${path}")
