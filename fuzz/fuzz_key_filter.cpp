@@ -13,6 +13,7 @@
 // double-byte is asked of the platform's own windows-31j codec (Qt with ICU),
 // independently of the program's table.
 
+#include "code_page_932_additions.h"
 #include "fuzz_support.h"
 #include "key_filter.h"
 
@@ -78,8 +79,10 @@ int codePageBytes(char32_t c)
         std::fprintf(stderr, "this Qt has no windows-31j codec to check against\n");
         std::abort();
     }
-    if (c == 0xA5 || c == 0x203E) {
-        return 1; // the JIS X 0201 Roman yen sign and overline
+    for (const auto &addition : velkor::kCodePage932Additions) {
+        if (addition.character == c) {
+            return addition.code > 0xFF ? 2 : 1; // a character the codec lacks
+        }
     }
     QStringEncoder encoder("windows-31j", QStringConverter::Flag::Stateless);
     const QByteArray bytes = encoder.encode(QString::fromUcs4(&c, 1));

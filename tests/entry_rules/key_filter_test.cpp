@@ -1,3 +1,4 @@
+#include "code_page_932_additions.h"
 #include "key_filter.h"
 
 #include <QStringEncoder>
@@ -36,6 +37,9 @@ void KeyFilterTest::codePageCode_data()
     QTest::newRow("the backslash keeps its byte value") << uint('\\') << 0x5C;
     QTest::newRow("the yen sign is the single byte 0x5C") << uint(0xA5) << 0x5C;
     QTest::newRow("the overline is the single byte 0x7E") << uint(0x203E) << 0x7E;
+    QTest::newRow("the minus sign is the full-width minus's code") << uint(0x2212) << 0x817C;
+    QTest::newRow("the wave dash is the full-width tilde's code") << uint(0x301C) << 0x8160;
+    QTest::newRow("the cent sign is the full-width cent's code") << uint(0xA2) << 0x8191;
     QTest::newRow("the first half-width katakana character is 0xA1") << uint(0xFF61) << 0xA1;
     QTest::newRow("half-width katakana a is 0xB1") << uint(0xFF71) << 0xB1;
     QTest::newRow("the last half-width katakana character is 0xDF") << uint(0xFF9F) << 0xDF;
@@ -66,6 +70,17 @@ void KeyFilterTest::codePageCode()
     QCOMPARE(int(velkor::codePageCode(char32_t(character))), expected);
 }
 
+// The code the additions give a character the codec lacks, 0 for none.
+int additionCode(char32_t c)
+{
+    for (const auto &addition : velkor::kCodePage932Additions) {
+        if (addition.character == c) {
+            return addition.code;
+        }
+    }
+    return 0;
+}
+
 // The committed table against the platform's own windows-31j codec (Qt with
 // ICU), character by character: a table regenerated from something else, or
 // cut short, shows here. Where the platform has no such codec there is
@@ -80,8 +95,8 @@ void KeyFilterTest::codePageCodeMatchesThePlatformCodec()
         QStringEncoder encoder("windows-31j", QStringConverter::Flag::Stateless);
         const QByteArray bytes = encoder.encode(QString(QChar(char16_t(c))));
         int expected = velkor::UnmappedCode;
-        if (c == 0xA5 || c == 0x203E) {
-            expected = c == 0xA5 ? 0x5C : 0x7E; // the JIS X 0201 Roman pair the codec lacks
+        if (const int added = additionCode(c); added != 0) {
+            expected = added > 0xFF ? added - 0x10000 : added; // what the codec lacks
         } else if (!encoder.hasError() && bytes.size() == 1) {
             expected = static_cast<unsigned char>(bytes[0]);
         } else if (!encoder.hasError() && bytes.size() == 2) {
