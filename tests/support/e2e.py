@@ -19,8 +19,14 @@ import time
 import unittest
 
 
+# Every wait below is for a condition, and its timeout only bounds a failure,
+# so a loaded machine (a parallel ctest, a sanitizer build) gets a multiple of
+# it; a passing run takes no longer for that.
+TIME_SCALE = float(os.environ.get("VELKOR_E2E_TIME_SCALE", "3"))
+
+
 def _wait_for(predicate, timeout=10.0, interval=0.05):
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + timeout * TIME_SCALE
     while time.monotonic() < deadline:
         value = predicate()
         if value:
