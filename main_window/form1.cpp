@@ -4,6 +4,7 @@
 #include "entry_rules.h"
 #include "form3.h"
 #include "help_viewer.h"
+#include "key_press.h"
 #include "option_button_accessible.h"
 #include "pad_host.h"
 #include "services.h"
@@ -284,23 +285,11 @@ void Form1::watchControls()
 
 bool Form1::isClaimedShortcut(const QKeyEvent &event) const
 {
-    const QKeySequence pressed(
-        QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())));
+    const QKeySequence pressed = pressedKeys(event);
     const std::span<const Form1MenuEntry> menus = menuTable();
     return std::any_of(menus.begin(), menus.end(), [&pressed](const Form1MenuEntry &entry) {
         return entry.shortcut.key() != Qt::Key_unknown && QKeySequence(entry.shortcut) == pressed;
     });
-}
-
-// The pad's 計算 has the same access key, and Qt lets a tool window's
-// shortcuts and its parent window's compete whichever of the two is active;
-// two candidates make the key only move the focus. So each window takes its
-// own access key before the shortcuts are looked at.
-bool Form1::isCalculateAccessKey(const QKeyEvent &event) const
-{
-    const QKeySequence pressed(
-        QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())));
-    return pressed == QKeySequence::mnemonic(Command1->text());
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
@@ -308,7 +297,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (isCalculateAccessKey(*key)) {
+        // The window's own access key before any shortcut (isAccessKeyOf).
+        if (isAccessKeyOf(*key, Command1->text())) {
             Command1->animateClick();
             return true;
         }
@@ -322,7 +312,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::ShortcutOverride:
-        if (isCalculateAccessKey(*static_cast<QKeyEvent *>(event))) {
+        if (isAccessKeyOf(*static_cast<QKeyEvent *>(event), Command1->text())) {
             event->accept();
             return true;
         }

@@ -123,7 +123,6 @@ private:
     void version_Click();
 
     bool isClaimedShortcut(const QKeyEvent &event) const;
-    bool isCalculateAccessKey(const QKeyEvent &event) const;
 
     Services &m_services;
     SettingsStore &m_store;

@@ -1,6 +1,7 @@
 #include "form3.h"
 
 #include "app_icon.h"
+#include "key_press.h"
 #include "pad_placement.h"
 #include "services.h"
 #include "settings_store.h"
@@ -207,17 +208,14 @@ bool Form3::eventFilter(QObject *watched, QEvent *event)
     }
     switch (event->type()) {
     case QEvent::ShortcutOverride:
-        // The main window's 計算 has the same access key, and Qt lets a tool
-        // window's shortcuts and its parent window's compete whichever of the
-        // two is active; two candidates make the key only move the focus. So
-        // the pad takes its own access key before the shortcuts are looked at.
-        if (isCalculateAccessKey(*static_cast<QKeyEvent *>(event))) {
+        // The pad's own access key before any shortcut (isAccessKeyOf).
+        if (isAccessKeyOf(*static_cast<QKeyEvent *>(event), Command2->text())) {
             event->accept();
             return true;
         }
         break;
     case QEvent::KeyPress:
-        if (isCalculateAccessKey(*static_cast<QKeyEvent *>(event))) {
+        if (isAccessKeyOf(*static_cast<QKeyEvent *>(event), Command2->text())) {
             if (Command2->isVisible() && Command2->isEnabled()) {
                 Command2->animateClick();
             }
@@ -238,13 +236,6 @@ bool Form3::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-bool Form3::isCalculateAccessKey(const QKeyEvent &event) const
-{
-    const QKeySequence pressed(
-        QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())));
-    return pressed == QKeySequence::mnemonic(Command2->text());
 }
 
 void Form3::mouseMoveEvent(QMouseEvent *event)

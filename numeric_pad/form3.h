@@ -73,7 +73,6 @@ private:
     void Command7_MouseMove(int index);
 
     void appendTo(QLineEdit *field, QChar character);
-    bool isCalculateAccessKey(const QKeyEvent &event) const;
     void updateDecimalPointKey();
     QWidget *bind(QComboBox *Form3::*member, const Form3Control &row);
     QWidget *bind(QPushButton *Form3::*member, const Form3Control &row);
