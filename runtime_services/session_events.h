@@ -18,8 +18,8 @@ namespace velkor {
 // a manager that disappears from ending the program: libICE's default answer
 // to a lost connection, or to an error message that ends it, is exit(), which
 // would skip the closing path. The manager's loss asks for a save instead, and
-// the program goes on without a session manager. Only one instance at a time does this; later ones only
-// relay the calls below.
+// the program goes on without a session manager. Only one instance at a time
+// does this; later ones only relay the calls below.
 class SessionEvents : public QObject
 {
     Q_OBJECT
