@@ -77,8 +77,11 @@ class SettingsRaceTest(E2ETestCase):
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         app.window = window_of(self.x, app.process)
         if not app.window:
-            app.stop()
-            self.fail("the window did not appear")
+            status = app.process.poll()
+            _, stderr = app.stop()
+            self.fail("the window did not appear (%s); stderr:\n%s" % (
+                "still running" if status is None else "exit status %r" % status,
+                stderr.decode("utf-8", "replace") if stderr else ""))
         # Clicks are aimed at where the controls are once the window manager
         # has placed the window.
         settled_geometry(self.x, app.window)
