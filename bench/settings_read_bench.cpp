@@ -72,5 +72,25 @@ int main(int argc, char **argv)
                     return store.save(method,
                                       isPerCent ? QStringLiteral("Per") : QStringLiteral("Wari"));
                 }));
+
+    // A hand-damaged file: a variant nested 22 000 deep (418 KB), which the
+    // store recognises by its first characters and never decodes.
+    QByteArray nested = "[Setting]\nTp=4605\nLf=7080\nHenhou=@Variant(";
+    for (int level = 0; level < 22000; ++level) {
+        nested += "\\0\\0\\0\\t\\0\\0\\0\\0\\x1";
+    }
+    nested += "\\0\\0\\0\\n\\0\\0\\0\\0\\0)\nShosho=Kirisute\n";
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(nested) != nested.size()) {
+        std::puts("cannot write the damaged file");
+        return 1;
+    }
+    file.close();
+    std::printf("damaged settings file: %lld bytes\n", file.size());
+    std::printf("%-40s %10.2f us\n", "start-up snapshot of the damaged file",
+                microsecondsPerRun([&] {
+                    const velkor::SettingsSnapshot snapshot = store.snapshot();
+                    return !snapshot.method() && snapshot.top(QString(), numbers) == 4605;
+                }));
     return 0;
 }
