@@ -242,6 +242,14 @@ StoredEntry decodedValue(QByteArrayView value)
     return {StoredEntry::Kind::Text, *std::move(text)};
 }
 
+// A name (of a key or a section) as QSettings compares it: trimmed, and
+// decoded as UTF-8 on its own, which drops a byte order mark in front.
+QByteArrayView nameIn(QByteArrayView bytes)
+{
+    bytes = trimmed(bytes);
+    return bytes.startsWith("\xef\xbb\xbf") ? bytes.sliced(3) : bytes;
+}
+
 bool isOurSection(QByteArrayView header)
 {
     // "[Setting]"; a header without its ']' runs to the end of the line.
@@ -249,12 +257,12 @@ bool isOurSection(QByteArrayView header)
     if (const qsizetype close = name.indexOf(']'); close >= 0) {
         name = name.first(close);
     }
-    return trimmed(name) == QByteArrayView("Setting");
+    return nameIn(name) == QByteArrayView("Setting");
 }
 
 bool keyIs(QByteArrayView lineKey, QStringView key)
 {
-    const QByteArrayView name = trimmed(lineKey);
+    const QByteArrayView name = nameIn(lineKey);
     if (name.size() != key.size()) {
         return false;
     }

@@ -479,6 +479,9 @@ void TestSettingsStore::filesWrittenSoFarReadTheSame_data()
     QTest::newRow("Windows line ends") << QByteArray("[Setting]\r\nHenhou=Per\r\nTp=12\r\n");
     QTest::newRow("old Mac line ends") << QByteArray("[Setting]\rHenhou=Per\rTp=12\r");
     QTest::newRow("a byte order mark") << QByteArray("\xef\xbb\xbf[Setting]\nHenhou=Per\n");
+    // Found by fuzzing: each name is decoded on its own, mark and all.
+    QTest::newRow("byte order marks before names") << QByteArray(
+        "[\xef\xbb\xbfSetting]\n \xef\xbb\xbfHenhou=Per\nx\xef\xbb\xbfTp=1\nLf\xef\xbb\xbf=2\n");
     QTest::newRow("blanks around keys and values")
         << QByteArray("[ Setting ]\n  Henhou  =  Per  \n\tTp\t=\t12\t\n");
     QTest::newRow("comments") << QByteArray(
