@@ -50,9 +50,9 @@ constexpr std::chrono::milliseconds kLockPauseCap = 20ms;
 // the two.
 //
 // The store's only platform-specific code. On POSIX systems a FIFO or a
-// device can stand at any path, and open() on a FIFO blocks until a writer
-// comes (signals included, for ever), so the file is opened without blocking
-// and its type is checked on the open descriptor. On Windows no such thing
+// device can stand at any path, and open() on a FIFO waits for a writer for
+// ever, deaf to the signals that would close the window, so the file is
+// opened without blocking and its type is checked on the open descriptor. On Windows no such thing
 // sits at a path in the user's profile: the regular-file check suffices.
 std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize)
 {
