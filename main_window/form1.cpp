@@ -10,6 +10,7 @@
 #include "services.h"
 #include "settings_store.h"
 #include "settings_values.h"
+#include "tab_order.h"
 #include "twips_font.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <charconv>
 #include <iterator>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -249,26 +251,13 @@ void Form1::buildMenus()
 
 void Form1::buildTabOrder()
 {
-    const std::span<const Form1Control> table = controlTable();
-    std::vector<const Form1Control *> byTabIndex;
-    for (const Form1Control &row : table) {
-        byTabIndex.push_back(&row);
+    std::vector<TabStop> stops;
+    for (const Form1Control &row : controlTable()) {
+        QWidget *widget =
+            std::visit([this](auto member) -> QWidget * { return this->*member; }, row.member);
+        stops.push_back({row.tabIndex, widget});
     }
-    std::sort(
-        byTabIndex.begin(), byTabIndex.end(),
-        [](const Form1Control *a, const Form1Control *b) { return a->tabIndex < b->tabIndex; });
-    // Labels and frames take no focus; Qt skips disabled fields by itself.
-    QWidget *previous = nullptr;
-    for (const Form1Control *row : byTabIndex) {
-        auto *widget = centralWidget()->findChild<QWidget *>(QString::fromLatin1(row->name));
-        if (widget->focusPolicy() == Qt::NoFocus) {
-            continue;
-        }
-        if (previous) {
-            QWidget::setTabOrder(previous, widget);
-        }
-        previous = widget;
-    }
+    setTabOrderByIndex(std::move(stops));
 }
 
 // Every control and the window itself: Enter clicks Command1, and the menu

@@ -5,6 +5,7 @@
 #include "pad_placement.h"
 #include "services.h"
 #include "settings_store.h"
+#include "tab_order.h"
 #include "twips_font.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <algorithm>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -74,21 +75,16 @@ Form3::Form3(const PadHost &host, SettingsStore &store, Services &services, QWid
     const TwipsScale scale = twipsScaleForFont(QApplication::font());
     setFixedSize(scale.toPixels(kForm3ClientTwips));
 
-    std::vector<std::pair<int, QWidget *>> tabOrder;
+    std::vector<TabStop> tabStops;
     for (const Form3Control &row : controlTable()) {
         QWidget *control = std::visit([&](auto member) { return bind(member, row); }, row.member);
         control->setObjectName(QString::fromLatin1(row.name));
         control->setGeometry(scale.toPixels(row.twips));
         control->setAccessibleName(QString::fromUtf16(row.accessibleName));
         control->setAccessibleDescription(QString::fromUtf16(row.accessibleDescription));
-        tabOrder.emplace_back(row.tabIndex, control);
+        tabStops.push_back({row.tabIndex, control});
     }
-
-    std::sort(tabOrder.begin(), tabOrder.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (size_t i = 1; i < tabOrder.size(); ++i) {
-        setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
-    }
+    setTabOrderByIndex(std::move(tabStops));
 
     // Enter anywhere in the pad clicks Command2 (see keyPressEvent); the
     // default flag also gives it the default button's look.
