@@ -1,5 +1,7 @@
 #pragma once
 
+#include "code_page_932_table.h"
+
 namespace velkor {
 
 // Characters the windows-31j codec has no code for, which a Japanese keyboard
@@ -10,13 +12,7 @@ namespace velkor {
 // Windows produce for the keys Windows maps to full-width forms (− for －,
 // 〜 for ～, and so on); Windows' own best-fit conversion gives them the same
 // codes.
-struct CodePage932Addition
-{
-    char16_t character;
-    unsigned short code;
-};
-
-inline constexpr CodePage932Addition kCodePage932Additions[] = {
+inline constexpr CodePage932Entry kCodePage932Additions[] = {
     {u'\u00A2', 0x8191}, // ¢
     {u'\u00A3', 0x8192}, // £
     {u'\u00A5', 0x005C}, // ¥
