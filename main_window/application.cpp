@@ -84,9 +84,12 @@ public:
 
 void preferX11Platform()
 {
+#ifndef Q_OS_WIN
+    // Wine sets DISPLAY too, but a Windows program has only the windows plugin.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     }
+#endif
 }
 
 QStringList qtTranslationFolders()

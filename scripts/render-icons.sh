@@ -32,4 +32,7 @@ for size in 16 24 32 48 64 128 256; do
         convert "$tmp/$size.png" -strip PNG32:"velkor-$size.png"
     fi
 done
-ls -l velkor-*.png
+# The icon embedded in the Windows executable: every size in one file.
+convert velkor-16.png velkor-24.png velkor-32.png velkor-48.png velkor-64.png \
+    velkor-128.png velkor-256.png velkor.ico
+ls -l velkor-*.png velkor.ico

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Builds Velkor for 64-bit Windows with Debian's mingw-w64, runs its tests
+# under Wine and makes the portable ZIP and the installer:
+#
+#   scripts/build-windows.sh           # Qt (once), Velkor, tests, packages
+#   scripts/build-windows.sh --qt-only # only the cross Qt
+#   scripts/build-windows.sh --no-test # Qt, Velkor and packages
+#
+# The cross Qt is Debian's own qtbase source (the same version as the host Qt,
+# whose moc, rcc and uic it uses), built once per machine into
+# ${XDG_CACHE_HOME:-~/.cache}/velkor/qt-6.4.2-mingw (VELKOR_WINDOWS_QT to
+# override) and rebuilt only when that cache is missing or was made from
+# another source version or recipe. VELKOR_JOBS sets the build's parallelism.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+mode=all
+case "${1:-}" in
+    --qt-only) mode=qt ;;
+    --no-test) mode=no-test ;;
+    "") ;;
+    *) echo "usage: $0 [--qt-only|--no-test]" >&2; exit 2 ;;
+esac
+
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/velkor
+qt_prefix=${VELKOR_WINDOWS_QT:-$cache/qt-6.4.2-mingw}
+jobs=${VELKOR_JOBS:-6}
+# Bump when the configure options below change, so old caches are rebuilt.
+qt_recipe=1
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+
+log() { printf '== %s: %s\n' "$(date +%H:%M:%S)" "$*"; }
+
+install_packages() {
+    local packages=(
+        # the cross compiler (POSIX threads, as std::thread and Qt need) and resource compiler
+        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+        # running the Windows programs and tests; the installer; unpacking Debian sources
+        wine wine64 nsis dpkg-dev xz-utils
+        # the end-to-end test under Wine
+        xvfb xauth openbox xdotool x11-utils imagemagick python3
+    )
+    local missing=() p
+    for p in "${packages[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$p")
+        fi
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        log "installing ${missing[*]}"
+        "${sudo[@]}" apt-get update -qq
+        "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# apt-get source needs a deb-src entry; Debian's images ship only deb ones.
+# The entry names the archive the machine already uses for its packages.
+ensure_deb_src() {
+    if apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Version:'; then
+        return
+    fi
+    local uri
+    uri=$(grep -hE '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null |
+          awk '{print $2}' | grep -v security | head -n1 || true)
+    if [ -z "$uri" ]; then
+        uri=$(grep -hE '^deb ' /etc/apt/sources.list 2>/dev/null |
+              awk '{print $2}' | grep -v security | head -n1 || true)
+    fi
+    uri=${uri:-http://deb.debian.org/debian}
+    log "adding a deb-src entry for $uri"
+    "${sudo[@]}" tee /etc/apt/sources.list.d/velkor-src.sources >/dev/null <<EOF
+Types: deb-src
+URIs: $uri
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+    "${sudo[@]}" apt-get update -qq
+}
+
+# The qtbase source version the host Qt was built from: the cross Qt must be
+# the same version, as it runs the host's code generators.
+host_qt_version() {
+    dpkg-query -W -f='${source:Version}' qt6-base-dev
+}
+
+build_qt() {
+    local version stamp_want
+    version=$(host_qt_version)
+    stamp_want="qt6-base $version recipe $qt_recipe"
+    if [ -f "$qt_prefix/velkor-qt-source" ] &&
+       [ "$(cat "$qt_prefix/velkor-qt-source")" = "$stamp_want" ]; then
+        log "cross Qt in $qt_prefix is current ($stamp_want)"
+        return
+    fi
+    ensure_deb_src
+    local work=$cache/qt-work
+    rm -rf "$work" "$qt_prefix"
+    mkdir -p "$work"
+    log "fetching qt6-base $version source"
+    # --download-only: dpkg-source unpacks it below, as the unprivileged
+    # sandbox user apt prefers cannot write into the cache.
+    (cd "$work" && apt-get source -qq --download-only "qt6-base=$version" 2>&1 |
+        grep -v 'unsandboxed' || true)
+    local dsc
+    dsc=$(ls "$work"/qt6-base_*.dsc)
+    dpkg-source -q -x "$dsc" "$work/qtbase" >/dev/null
+    # The toolchain goes into the prefix so the cache does not depend on the
+    # checkout that built it.
+    mkdir -p "$qt_prefix"
+    cp cmake/mingw-w64-x86_64.cmake "$qt_prefix/velkor-toolchain.cmake"
+    log "configuring the cross Qt"
+    # Only what Velkor uses: Core, Gui, Widgets and Test, with the bundled
+    # third-party libraries (no mingw builds of the system ones exist here).
+    # Debian's tarball has no src/3rdparty/wintab, hence no tablet events.
+    nice cmake -G Ninja -S "$work/qtbase" -B "$work/build" \
+        -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/velkor-toolchain.cmake" \
+        -DVELKOR_WINDOWS_QT="$qt_prefix" \
+        -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DQT_HOST_PATH=/usr \
+        -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DBUILD_SHARED_LIBS=ON \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+        -DQT_GENERATE_SBOM=OFF \
+        -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF \
+        -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
+        -DFEATURE_opengl=OFF -DINPUT_opengl=no \
+        -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
+        -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF -DFEATURE_freetype=ON \
+        -DFEATURE_system_jpeg=OFF -DFEATURE_zstd=OFF -DFEATURE_brotli=OFF \
+        -DFEATURE_tabletevent=OFF \
+        -DFEATURE_glib=OFF -DFEATURE_icu=OFF -DFEATURE_sql_sqlite=OFF \
+        >"$work/configure.log" 2>&1 || { tail -n 60 "$work/configure.log"; exit 1; }
+    log "building the cross Qt (-j$jobs)"
+    nice cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1 ||
+        { tail -n 60 "$work/build.log"; exit 1; }
+    cmake --install "$work/build" >"$work/install.log" 2>&1 ||
+        { tail -n 30 "$work/install.log"; exit 1; }
+    echo "$stamp_want" >"$qt_prefix/velkor-qt-source"
+    rm -rf "$work"
+    log "cross Qt installed in $qt_prefix ($(du -sh "$qt_prefix" | cut -f1))"
+}
+
+install_packages
+build_qt
+[ "$mode" = qt ] && exit 0
+
+export VELKOR_WINDOWS_QT=$qt_prefix
+log "building Velkor for Windows"
+nice cmake --preset windows >/dev/null
+nice cmake --build --preset windows --parallel "$jobs"
+if [ "$mode" = all ]; then
+    log "testing under Wine"
+    ctest --preset windows
+fi
+log "packaging"
+(cd build/windows && cpack -C Release)
+ls -l build/windows/Velkor-*
