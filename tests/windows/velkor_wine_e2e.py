@@ -1,0 +1,310 @@
+"""The Windows program as a user meets it: the package's velkor.exe, staged
+the way the ZIP unpacks, started under Wine on Xvfb with openbox and driven
+with xdotool. Nothing outside the staged folder is on Wine's DLL path, so a
+DLL missing from the package shows here.
+
+Environment: VELKOR_BUILD_DIR (the Windows build tree), WINEPREFIX (a prefix
+of its own, made here on first use).
+"""
+
+import glob
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import e2e
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUILD_DIR = os.environ.get("VELKOR_BUILD_DIR", "")
+WINE = "/usr/lib/wine/wine64" if os.access("/usr/lib/wine/wine64", os.X_OK) else "wine"
+WINESERVER = (
+    "/usr/lib/wine/wineserver64" if os.access("/usr/lib/wine/wineserver64", os.X_OK)
+    else "wineserver")
+
+# The main window's client area and fields in twips, as the Linux e2e tests
+# have them.
+CLIENT_TWIPS = (4245, 4035)
+TEXT1 = (1200, 120, 2055, 270)
+TEXT4 = (1200, 3240, 2055, 270)
+TEXT5 = (1200, 3600, 2055, 270)
+PAD_TITLE = "数字入力盤"
+
+# What the package holds and nothing more (file names in lower case, as
+# Windows compares them).
+PACKAGE_FILES = {
+    "velkor.exe", "qt6core.dll", "qt6gui.dll", "qt6widgets.dll",
+    "libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll",
+    "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll",
+    "translations/qtbase_ja.qm", "qt.conf", "velkor.html", "readme-ja.txt",
+}
+
+
+def stage_package(destination):
+    """Installs the package's component into destination, as CPack does."""
+    subprocess.run(["cmake", "--install", BUILD_DIR, "--component", "windows",
+                    "--prefix", destination], check=True, stdout=subprocess.DEVNULL)
+
+
+def package_files(root):
+    found = set()
+    for folder, _, files in os.walk(root):
+        for name in files:
+            found.add(os.path.relpath(os.path.join(folder, name), root).lower())
+    return found
+
+
+class PackageLayoutTest(unittest.TestCase):
+
+    def test_the_package_holds_the_program_and_what_it_needs_only(self):
+        stage = tempfile.mkdtemp(prefix="velkor-stage-")
+        self.addCleanup(shutil.rmtree, stage, True)
+        stage_package(stage)
+        self.assertEqual(package_files(stage), PACKAGE_FILES)
+
+    def test_the_executable_is_a_window_program_with_icon_and_version(self):
+        exe = os.path.join(BUILD_DIR, "velkor.exe")
+        headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], check=True,
+                                 capture_output=True, text=True).stdout
+        # Subsystem 2 is the Windows GUI one: no console opens with it.
+        self.assertRegex(headers, r"Subsystem\s+00000002")
+        resources = subprocess.run(["x86_64-w64-mingw32-windres", "-i", exe, "-O", "rc"],
+                                   check=True, capture_output=True).stdout.decode("utf-8")
+        self.assertIn("ICON", resources)
+        self.assertIn('VALUE "ProductName", "Velkor"', resources)
+        self.assertIn('VALUE "FileVersion", "1.7"', resources)
+        self.assertIn('VALUE "LegalCopyright", "Velkor Version 1.7 by the Velkor developers"',
+                      resources)
+
+
+class WineSession(e2e.XSession):
+    """Xvfb and openbox, and a Wine prefix that lives as long as they do."""
+
+    def __init__(self):
+        super().__init__(window_manager=True, size="1920x1080x24")
+        self.env.update(WINEPREFIX=os.environ["WINEPREFIX"], WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="ja_JP.UTF-8")
+        self.env.pop("WINEPATH", None)
+        subprocess.run([os.path.join(HERE, "wine-prefix.sh")], env=self.env, check=True)
+
+    def close(self):
+        # Every Wine process of the prefix ends with the display.
+        subprocess.run([WINESERVER, "-k"], env=self.env, check=False)
+        subprocess.run([WINESERVER, "-w"], env=self.env, check=False)
+        super().close()
+
+
+class WineVelkor(e2e.Velkor):
+    """velkor.exe from the staged package, under Wine."""
+
+    def __init__(self, session, exe):
+        super().__init__(session, binary=exe)
+        self.env = dict(session.env)
+
+    @property
+    def settings_file(self):
+        found = glob.glob(os.path.join(self.env["WINEPREFIX"], "drive_c", "users", "*",
+                                       "AppData", "Local", "Velkor", "Velkor.conf"))
+        return found[0] if found else None
+
+    def start(self, title="Velkor"):
+        self.process = subprocess.Popen([WINE, self.binary], env=self.env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.window = self.wait_window(title)
+        return self.window
+
+    def windows_named(self, title):
+        """Visible windows of this program with this title. Read through
+        getwindowname: xdotool's name search does not match a Japanese title."""
+        ids = self.session.run("xdotool", "search", "--onlyvisible", "--pid",
+                               str(self.process.pid), "--name", ".", check=False).stdout.split()
+        named = []
+        for wid in ids:
+            name = self.session.run("xdotool", "getwindowname", wid, check=False).stdout.strip()
+            if name == title:
+                named.append(wid)
+        return named
+
+    def wait_window(self, title, timeout=60):
+        wid = e2e._wait_for(lambda: (self.windows_named(title) or [None])[0], timeout=timeout)
+        if not wid:
+            raise AssertionError("window %r did not appear" % title)
+        return wid
+
+    def frame(self, wid=None):
+        """The outer frame (x, y, width, height) as openbox placed it."""
+        wid = wid or self.window
+        info = self.session.run("xwininfo", "-id", wid, check=False).stdout
+        values = {}
+        for line in info.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        extents = self.session.run("xprop", "-id", wid, "_NET_FRAME_EXTENTS",
+                                   check=False).stdout
+        if "=" not in extents or "Width" not in values:
+            return None
+        left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+        return (int(values["Absolute upper-left X"]) - left,
+                int(values["Absolute upper-left Y"]) - top,
+                int(values["Width"]) + left + right, int(values["Height"]) + top + bottom)
+
+    def settled_frame(self, wid=None):
+        last = None
+        for _ in range(150):
+            current = self.frame(wid)
+            if current is not None and current == last:
+                return current
+            last = current
+            time.sleep(0.2)
+        raise AssertionError("the window manager did not settle the frame")
+
+    def click(self, rect, button=1, double=False):
+        """Clicks the middle of a control given in client-area twips."""
+        g = self.geometry()
+        scale = g["WIDTH"] / CLIENT_TWIPS[0]
+        menu_bar = g["HEIGHT"] - round(CLIENT_TWIPS[1] * scale)
+        x = round((rect[0] + rect[2] / 2) * scale)
+        y = menu_bar + round((rect[1] + rect[3] / 2) * scale)
+        self.session.xdotool("mousemove", "--window", self.window, x, y)
+        time.sleep(0.1)
+        self.session.xdotool("click", "--repeat", 2 if double else 1, button)
+        time.sleep(0.3)
+
+    def click_client(self, x, y, button):
+        self.session.xdotool("mousemove", "--window", self.window, x, y)
+        time.sleep(0.1)
+        self.session.xdotool("click", button)
+
+    def read(self, rect):
+        """A field's text: a click selects all of it, Ctrl+C copies it."""
+        marker = "<nothing copied>"
+        self.session.set_clipboard(marker)
+        e2e._wait_for(lambda: self.session.clipboard() == marker, timeout=5)
+        self.click(rect)
+        self.key("ctrl+c")
+        text = e2e._wait_for(
+            lambda: (lambda t: t if t and t != marker else None)(self.session.clipboard()),
+            timeout=10)
+        return text or ""
+
+    def wait_for_text(self, rect, expected, timeout=20):
+        """The field's text once it shows the expected one, or what it shows
+        when the time is up."""
+        deadline = time.monotonic() + timeout
+        text = self.read(rect)
+        while text != expected and time.monotonic() < deadline:
+            time.sleep(0.2)
+            text = self.read(rect)
+        return text
+
+    def settings_text(self):
+        path = self.settings_file
+        if not path:
+            return None
+        with open(path, "rb") as f:
+            return f.read().decode("utf-8")
+
+
+@unittest.skipUnless(BUILD_DIR, "VELKOR_BUILD_DIR names no Windows build")
+class WineProgramTest(unittest.TestCase):
+    """One session of use, in order: the later steps need what the earlier
+    ones stored."""
+
+    def setUp(self):
+        for tool in ("Xvfb", "openbox", "xdotool", "xclip", "xwininfo", "xprop"):
+            if not shutil.which(tool):
+                self.fail(tool + " is missing: run scripts/build-windows.sh")
+        self.stage = tempfile.mkdtemp(prefix="velkor-wine-")
+        self.addCleanup(shutil.rmtree, self.stage, True)
+        stage_package(self.stage)
+        self.x = WineSession()
+        self.addCleanup(self.x.close)
+        self.exe = os.path.join(self.stage, "velkor.exe")
+
+    def launch(self):
+        app = WineVelkor(self.x, self.exe)
+        self.addCleanup(app.stop)
+        app.start()
+        app.settled_frame()
+        app.focus()
+        return app
+
+    def close_and_wait(self, app):
+        app.focus()
+        app.key("alt+F4")
+        code = app.wait_exit(60)
+        self.assertEqual(code, 0, "velkor.exe did not end after Alt+F4")
+
+    def screenshot(self, name):
+        folder = os.environ.get("VELKOR_SCREENSHOT_DIR")
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+            self.x.screenshot(os.path.join(folder, name))
+
+    def test_calculate_store_restart_paste_and_pad(self):
+        app = self.launch()
+        app.type("995")
+        app.key("Tab", "Tab")  # the method group, then the tenths rate
+        app.type("3")
+        app.key("Return")
+        self.assertEqual(app.wait_for_text(TEXT4, "￥697"), "￥697")
+        self.assertEqual(app.read(TEXT5), "￥298")
+        self.screenshot("wine-main-window.png")
+
+        # Per cent, a new place, then closed as a user closes it.
+        app.click(TEXT1, double=True)  # clears the amount
+        app.focus()
+        app.key("Tab", "Right")
+        app.session.xdotool("windowmove", app.window, 300, 200)
+        moved = app.settled_frame()
+        self.close_and_wait(app)
+        stored = app.settings_text()
+        self.assertIsNotNone(stored, "no settings file in the Wine user's folder")
+        # The same file the Linux build writes (Qt ends INI lines with CR LF on
+        # Windows).
+        self.assertEqual(stored.replace("\r\n", "\n"),
+                         "[Setting]\nHenhou=Per\nLf=%d\nShosho=4sha5nyu\nTp=%d\n"
+                         % (moved[0] * 15, moved[1] * 15))
+
+        # Restarted: the place and per cent come back.
+        app.start()
+        frame = app.settled_frame()
+        self.assertEqual(frame[:2], moved[:2])
+        app.focus()
+        app.type("995")
+        app.key("Tab", "Tab")  # per cent came back: its field is the second stop
+        app.type("30")
+        app.key("Return")
+        self.assertEqual(app.wait_for_text(TEXT4, "￥697"), "￥697")
+
+        # A right click on the window with the amount empty offers the paste.
+        app.click(TEXT1, double=True)
+        self.x.set_clipboard("1234")
+        e2e._wait_for(lambda: self.x.clipboard() == "1234", timeout=5)
+        g = app.geometry()
+        app.click_client(g["WIDTH"] - 8, g["HEIGHT"] - 8, 3)
+        box = e2e._wait_for(lambda: (app.windows_named("確認") or [None])[0], timeout=30)
+        self.assertIsNotNone(box, "the right click offered no paste")
+        self.screenshot("wine-paste-box.png")
+        app.focus(box)
+        app.key("Return")
+        e2e._wait_for(lambda: not app.windows_named("確認"), timeout=20)
+        app.focus()
+        self.assertEqual(app.wait_for_text(TEXT1, "1234"), "1234")
+
+        # Ctrl+S opens the pad flush against the main window's right edge.
+        main = app.settled_frame()
+        app.key("ctrl+s")
+        pad = e2e._wait_for(lambda: (app.windows_named(PAD_TITLE) or [None])[0], timeout=30)
+        self.assertIsNotNone(pad, "Ctrl+S opened no pad")
+        pad_frame = app.settled_frame(pad)
+        self.screenshot("wine-pad.png")
+        self.assertEqual(pad_frame[0], main[0] + main[2])
+        self.assertEqual(pad_frame[1], main[1])
+        self.close_and_wait(app)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Makes the Wine prefix WINEPREFIX names, once: boots it and waits until Wine
+# has finished writing it (VELKOR_WINE_GRAPHICS=null: with Wine's null display
+# driver), so the programs run in it start the same way every
+# time. Callers running at once wait on one lock; the second finds it made.
+set -euo pipefail
+: "${WINEPREFIX:?WINEPREFIX must name the Wine prefix to make}"
+export WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+[ -f "$WINEPREFIX/.velkor-ready" ] && exit 0
+mkdir -p "$(dirname "$WINEPREFIX")"
+exec 9>"$WINEPREFIX.lock"
+flock 9
+[ -f "$WINEPREFIX/.velkor-ready" ] && exit 0
+
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+wineserver=/usr/lib/wine/wineserver64
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+
+rm -rf "$WINEPREFIX"
+# No display while the prefix is made: nothing may open a window.
+DISPLAY= "$wine" wineboot --init >/dev/null 2>&1
+"$wineserver" -w
+if [ "${VELKOR_WINE_GRAPHICS:-x11}" = null ]; then
+    # Wine's null display driver: windows are made but drawn nowhere, so the
+    # test suites (Qt's offscreen platform) need no X server.
+    cat >"$WINEPREFIX/velkor-graphics.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Drivers]
+"Graphics"="null"
+REG
+    DISPLAY= "$wine" regedit /S 'Z:'"$WINEPREFIX"'/velkor-graphics.reg' >/dev/null 2>&1
+    "$wineserver" -w
+fi
+touch "$WINEPREFIX/.velkor-ready"

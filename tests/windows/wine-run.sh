@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the cross build under Wine: CTest's emulator for
+# every Windows test, and the end-to-end test's way of starting velkor.exe.
+# The cross Qt's DLLs and the mingw runtime are found through WINEPATH, the
+# build tree holding no copies of them. WINEPREFIX names the Wine prefix
+# (made here on first use, under a lock, so parallel tests never boot it twice).
+set -euo pipefail
+
+qt=${VELKOR_WINDOWS_QT:-${XDG_CACHE_HOME:-$HOME/.cache}/velkor/qt-6.4.2-mingw}
+: "${WINEPREFIX:?WINEPREFIX must name the Wine prefix to use}"
+export WINEPREFIX WINEARCH=win64
+export WINEDEBUG=${WINEDEBUG:--all}
+# No Mono or Gecko download prompts while the prefix is made.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+export WINEPATH="Z:$qt/bin;Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib"
+
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+
+VELKOR_WINE_GRAPHICS=${VELKOR_WINE_GRAPHICS:-null} "$(dirname "$0")/wine-prefix.sh"
+exec "$wine" "$@"
