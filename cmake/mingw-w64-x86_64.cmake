@@ -19,9 +19,16 @@ else()
     set(VELKOR_WINDOWS_QT "$ENV{HOME}/.cache/velkor/qt-6.4.2-mingw")
 endif()
 
+# GMP for the tests' exact oracle, cross-built the same way.
+if(DEFINED ENV{VELKOR_WINDOWS_GMP})
+    set(VELKOR_WINDOWS_GMP "$ENV{VELKOR_WINDOWS_GMP}")
+else()
+    get_filename_component(VELKOR_WINDOWS_GMP "${VELKOR_WINDOWS_QT}/../gmp-mingw" ABSOLUTE)
+endif()
+
 # Headers, libraries and packages come only from the target's trees; programs
 # (moc, rcc, uic come from the host Qt) only from the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${VELKOR_MINGW_TRIPLE} ${VELKOR_WINDOWS_QT})
+set(CMAKE_FIND_ROOT_PATH /usr/${VELKOR_MINGW_TRIPLE} ${VELKOR_WINDOWS_QT} ${VELKOR_WINDOWS_GMP})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -10,7 +10,9 @@
 # whose moc, rcc and uic it uses), built once per machine into
 # ${XDG_CACHE_HOME:-~/.cache}/velkor/qt-6.4.2-mingw (VELKOR_WINDOWS_QT to
 # override) and rebuilt only when that cache is missing or was made from
-# another source version or recipe. VELKOR_JOBS sets the build's parallelism.
+# another source version or recipe. GMP, which only the tests use, is built
+# the same way into .../velkor/gmp-mingw (VELKOR_WINDOWS_GMP). VELKOR_JOBS sets
+# the build's parallelism.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -25,6 +27,7 @@ esac
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/velkor
 qt_prefix=${VELKOR_WINDOWS_QT:-$cache/qt-6.4.2-mingw}
+gmp_prefix=${VELKOR_WINDOWS_GMP:-$cache/gmp-mingw}
 jobs=${VELKOR_JOBS:-6}
 # Bump when the configure options below change, so old caches are rebuilt.
 qt_recipe=1
@@ -42,7 +45,9 @@ install_packages() {
         # the cross compiler (POSIX threads, as std::thread and Qt need) and resource compiler
         g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
         # running the Windows programs and tests; the installer; unpacking Debian sources
-        wine wine64 nsis dpkg-dev xz-utils
+        wine wine64 nsis dpkg-dev xz-utils m4
+        # the Japanese Qt texts shipped in the package; GMP's version for its source
+        qt6-translations-l10n libgmp-dev
         # the end-to-end test under Wine
         xvfb xauth openbox xdotool x11-utils imagemagick python3
     )
@@ -148,11 +153,50 @@ build_qt() {
     log "cross Qt installed in $qt_prefix ($(du -sh "$qt_prefix" | cut -f1))"
 }
 
+# GMP for the test suites' exact oracle (never shipped): Debian has no mingw
+# build of it, so it is cross-built from Debian's source like Qt, statically.
+build_gmp() {
+    local version stamp_want
+    version=$(dpkg-query -W -f='${source:Version}' libgmp-dev)
+    stamp_want="gmp $version recipe 1"
+    if [ -f "$gmp_prefix/velkor-gmp-source" ] &&
+       [ "$(cat "$gmp_prefix/velkor-gmp-source")" = "$stamp_want" ]; then
+        log "cross GMP in $gmp_prefix is current ($stamp_want)"
+        return
+    fi
+    ensure_deb_src
+    local work=$cache/gmp-work
+    rm -rf "$work" "$gmp_prefix"
+    mkdir -p "$work"
+    log "fetching gmp $version source"
+    (cd "$work" && apt-get source -qq --download-only "gmp=$version" 2>&1 |
+        grep -v 'unsandboxed' || true)
+    dpkg-source -q -x "$(ls "$work"/gmp_*.dsc)" "$work/gmp" >/dev/null
+    # Debian's tarball leaves out the manual, which configure still lists.
+    if [ ! -f "$work/gmp/doc/Makefile.in" ]; then
+        mkdir -p "$work/gmp/doc"
+        printf 'all install:\n\t@:\n.DEFAULT:\n\t@:\n' >"$work/gmp/doc/Makefile.in"
+    fi
+    log "building the cross GMP (-j$jobs)"
+    (cd "$work/gmp" &&
+        nice ./configure --host=x86_64-w64-mingw32 --prefix="$gmp_prefix" \
+            --enable-cxx --enable-static --disable-shared \
+            CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix \
+            >"$work/configure.log" 2>&1 &&
+        nice make -j"$jobs" >"$work/build.log" 2>&1 &&
+        make install >"$work/install.log" 2>&1) ||
+        { tail -n 40 "$work"/*.log; exit 1; }
+    echo "$stamp_want" >"$gmp_prefix/velkor-gmp-source"
+    rm -rf "$work"
+    log "cross GMP installed in $gmp_prefix"
+}
+
 install_packages
 build_qt
+build_gmp
 [ "$mode" = qt ] && exit 0
 
-export VELKOR_WINDOWS_QT=$qt_prefix
+export VELKOR_WINDOWS_QT=$qt_prefix VELKOR_WINDOWS_GMP=$gmp_prefix
 log "building Velkor for Windows"
 nice cmake --preset windows >/dev/null
 nice cmake --build --preset windows --parallel "$jobs"

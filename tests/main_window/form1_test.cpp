@@ -955,9 +955,11 @@ void Form1Test::closingSavesThePosition_data()
     QTest::newRow("the close box") << "close";
     QTest::newRow("the Exit item") << "end";
     QTest::newRow("Ctrl+E in the amount field") << "ctrl+e";
+#ifndef Q_OS_WIN // Windows has no shutdown signals
     QTest::newRow("SIGTERM") << "SIGTERM";
     QTest::newRow("SIGHUP") << "SIGHUP";
     QTest::newRow("SIGINT") << "SIGINT";
+#endif
 }
 
 void Form1Test::closingSavesThePosition()
@@ -982,10 +984,12 @@ void Form1Test::closingSavesThePosition()
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(window.Text1, Qt::Key_E, Qt::ControlModifier);
     } else {
+#ifndef Q_OS_WIN
         const int number = how == QLatin1String("SIGTERM")  ? SIGTERM
                            : how == QLatin1String("SIGHUP") ? SIGHUP
                                                             : SIGINT;
         ::raise(number);
+#endif
     }
 
     QTRY_VERIFY(!window.isVisible());
@@ -1011,6 +1015,9 @@ void Form1Test::signalDuringAMessageBoxClosesSafely_data()
 void Form1Test::signalDuringAMessageBoxClosesSafely()
 {
     QFETCH(QString, box);
+#ifdef Q_OS_WIN
+    QSKIP("Windows sends no shutdown signals");
+#endif
 
     ShutdownSignals shutdownSignals;
     Form1 &window = shownForm();

@@ -46,7 +46,8 @@ inline mpq_class rationalFromText(std::string_view text)
         throw std::invalid_argument("discount oracle: not a canonical decimal text");
     }
     mpz_class denominator;
-    mpz_ui_pow_ui(denominator.get_mpz_t(), 10, fractionDigits);
+    // GMP takes an unsigned long, 32 bits on Windows; a text is far shorter.
+    mpz_ui_pow_ui(denominator.get_mpz_t(), 10, static_cast<unsigned long>(fractionDigits));
     mpq_class value(mpz_class(digits, 10), denominator);
     value.canonicalize();
     return isNegative ? mpq_class(-value) : value;
@@ -86,7 +87,7 @@ inline std::string decimalText(const mpq_class &value)
 {
     const std::size_t places = decimalPlaces(value);
     mpz_class scale;
-    mpz_ui_pow_ui(scale.get_mpz_t(), 10, places);
+    mpz_ui_pow_ui(scale.get_mpz_t(), 10, static_cast<unsigned long>(places));
     const mpz_class scaled = abs(value.get_num()) * scale / value.get_den();
     std::string digits = scaled.get_str();
     if (digits.size() <= places) {

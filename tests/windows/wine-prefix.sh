@@ -1,9 +1,9 @@
-#!/usr/bin/env bash
+#!/bin/sh
 # Makes the Wine prefix WINEPREFIX names, once: boots it and waits until Wine
 # has finished writing it (VELKOR_WINE_GRAPHICS=null: with Wine's null display
 # driver), so the programs run in it start the same way every
 # time. Callers running at once wait on one lock; the second finds it made.
-set -euo pipefail
+set -eu
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix to make}"
 export WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
@@ -35,4 +35,11 @@ REG
     DISPLAY= "$wine" regedit /S 'Z:'"$WINEPREFIX"'/velkor-graphics.reg' >/dev/null 2>&1
     "$wineserver" -w
 fi
+# Qt's offscreen platform reads fonts from one folder (QT_QPA_FONTDIR, set by
+# wine-run.sh): the host's DejaVu and Noto CJK, which the Linux suites use too.
+mkdir -p "$WINEPREFIX/velkor-fonts"
+for font in /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf \
+            /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc; do
+    [ -f "$font" ] && ln -sf "$font" "$WINEPREFIX/velkor-fonts/"
+done
 touch "$WINEPREFIX/.velkor-ready"

@@ -1,10 +1,10 @@
-#!/usr/bin/env bash
+#!/bin/sh
 # Runs a Windows program of the cross build under Wine: CTest's emulator for
 # every Windows test, and the end-to-end test's way of starting velkor.exe.
 # The cross Qt's DLLs and the mingw runtime are found through WINEPATH, the
 # build tree holding no copies of them. WINEPREFIX names the Wine prefix
 # (made here on first use, under a lock, so parallel tests never boot it twice).
-set -euo pipefail
+set -eu
 
 qt=${VELKOR_WINDOWS_QT:-${XDG_CACHE_HOME:-$HOME/.cache}/velkor/qt-6.4.2-mingw}
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix to use}"
@@ -12,6 +12,15 @@ export WINEPREFIX WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko download prompts while the prefix is made.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# Qt sends test and log output to the debugger when no console window is
+# attached, as under Wine: this keeps it on stdout and stderr for CTest.
+export QT_FORCE_STDERR_LOGGING=1
+export QT_QPA_FONTDIR=${QT_QPA_FONTDIR:-Z:$WINEPREFIX/velkor-fonts}
+# Wine keeps QT_* variables (those of the Linux desktop) away from Windows
+# programs and hands over WINEQT_* ones under the QT_ name instead.
+for name in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
+    eval "export WINE$name=\"\$$name\""
+done
 export WINEPATH="Z:$qt/bin;Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib"
 
 wine=/usr/lib/wine/wine64
