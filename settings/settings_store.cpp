@@ -158,8 +158,9 @@ bool takeLock(QLockFile &lock, const QString &lockPath)
 // QSaveFile::commit() would rename even after a buffered write failed (a full
 // disk reports only at the final flush), so the file is written unbuffered,
 // every write is checked, and any failure cancels.
-bool replaceFile(const QString &path, const QByteArray &contents)
+bool writeAndRename(const QString &path, const QByteArray &contents, bool *isRenameRefused)
 {
+    *isRenameRefused = false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return false;
@@ -169,7 +170,32 @@ bool replaceFile(const QString &path, const QByteArray &contents)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (file.commit()) {
+        return true;
+    }
+    *isRenameRefused = file.error() == QFileDevice::RenameError;
+    return false;
+}
+
+bool replaceFile(const QString &path, const QByteArray &contents)
+{
+    bool isRenameRefused = false;
+#ifdef Q_OS_WIN
+    // Windows refuses to rename over a file that another handle holds open
+    // without delete sharing: a second instance reading it, a virus scanner,
+    // a search indexer. Such a handle is held for moments only, so the save
+    // tries again for a while before it counts as failed.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (writeAndRename(path, contents, &isRenameRefused)) {
+            return true;
+        }
+        if (!isRenameRefused) {
+            return false;
+        }
+        QThread::msleep(20);
+    }
+#endif
+    return writeAndRename(path, contents, &isRenameRefused);
 }
 
 qint32 positionFrom(const StoredEntry &entry, const QString &defaultText,

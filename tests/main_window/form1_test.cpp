@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -1129,8 +1130,15 @@ void Form1Test::helpMissingGivesAMessage()
 
 void Form1Test::helpWindowOpensOnceAndClosesWithTheWindow()
 {
+#ifdef Q_OS_WIN
+    // No data folders to point elsewhere on Windows: the document goes beside
+    // the executable, where the Windows package keeps its own.
+    QFile document(QCoreApplication::applicationDirPath() + QStringLiteral("/velkor.html"));
+    const auto removeDocument = qScopeGuard([&document] { document.remove(); });
+#else
     QVERIFY(QDir(m_dataHome.path()).mkpath(QStringLiteral("velkor")));
     QFile document(m_dataHome.filePath(QStringLiteral("velkor/velkor.html")));
+#endif
     QVERIFY(document.open(QIODevice::WriteOnly));
     document.write("<html><body><h1>Velkor</h1></body></html>");
     document.close();

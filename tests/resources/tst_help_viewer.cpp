@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -133,6 +134,9 @@ void TestHelpViewer::resolveFindsTheDocumentNextToTheExecutable()
 
 void TestHelpViewer::resolveFindsTheDocumentInTheDataFolders()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no XDG data folders; the document sits beside the executable");
+#endif
     QTemporaryDir data;
     QVERIFY(data.isValid());
     QVERIFY(QDir(data.path()).mkpath(QStringLiteral("velkor")));
@@ -296,8 +300,15 @@ void TestHelpViewer::linksAreHandledByTheHelpWindow()
     // far below it, found in the data folders like an installed one.
     QTemporaryDir data;
     QVERIFY(data.isValid());
+#ifdef Q_OS_WIN
+    // No data folders to point elsewhere on Windows: the document goes beside
+    // the executable, where the Windows package keeps its own.
+    QFile document(QCoreApplication::applicationDirPath() + QStringLiteral("/links.html"));
+    const auto removeDocument = qScopeGuard([&document] { document.remove(); });
+#else
     QVERIFY(QDir(data.path()).mkpath(QStringLiteral("velkor")));
     QFile document(data.path() + QStringLiteral("/velkor/links.html"));
+#endif
     QVERIFY(document.open(QIODevice::WriteOnly));
     QString html = QStringLiteral("<p><a href=\"%1\">the link</a></p>").arg(href.toHtmlEscaped());
     for (int i = 0; i < 200; ++i) {

@@ -159,8 +159,10 @@ void BrokenStoreWindowTest::startsWithWhatCanBeRead_data()
         << bigFile() << false << false << false;
     QTest::newRow("a folder in place of the file is not read, nor replaced")
         << kFolder << false << false << false;
+#ifndef Q_OS_WIN // no FIFOs there
     QTest::newRow("a FIFO in place of the file is not read, nor replaced")
         << kFifo << false << false << false;
+#endif
     QTest::newRow("a variant list nested 22 000 deep gives the designed choices")
         << nestedVariantList(22000) << false << false << true;
     QTest::newRow("a region claiming 2^31 rectangles under another key keeps the method")

@@ -32,7 +32,12 @@ int main(int argc, char **argv)
             continue;
         }
         const QString text = QString::number(i);
-        if (!store.save(key, text) || store.read(key, {}) != text) {
+        if (!store.save(key, text)) {
+            qWarning("settings_writer: saving %s=%d failed", qPrintable(key), i);
+            ++failures;
+        } else if (const QString back = store.read(key, {}); back != text) {
+            qWarning("settings_writer: %s=%d read back as \"%s\"", qPrintable(key), i,
+                     qPrintable(back));
             ++failures;
         }
     }

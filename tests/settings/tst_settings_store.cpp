@@ -18,10 +18,11 @@
 #include <optional>
 #include <vector>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace velkor;
 
@@ -69,17 +70,18 @@ QByteArray nestedVariantList(int depth)
     return value + "\\0\\0\\0\\n\\0\\0\\0\\0\\0)"; // an empty text at the bottom
 }
 
-// The id of a process that has just ended.
-pid_t endedProcessId()
+// The id of a process that has just ended: the writer, which ends at once
+// when it is given no arguments.
+qint64 endedProcessId()
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(0);
+    QProcess child;
+    child.start(QStringLiteral(VELKOR_SETTINGS_WRITER), {});
+    if (!child.waitForStarted()) {
+        return -1;
     }
-    if (child > 0) {
-        ::waitpid(child, nullptr, 0);
-    }
-    return child;
+    const qint64 id = child.processId();
+    child.waitForFinished();
+    return id;
 }
 
 // Points the temporary folder elsewhere for the life of the object.
@@ -188,10 +190,14 @@ void TestSettingsStore::emptyStoreGivesDefaults()
 
 void TestSettingsStore::defaultLocationIsThePerUserConfigFile()
 {
+#ifdef Q_OS_WIN
+    const QString configHome = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
+#else
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty()) {
         configHome = QDir::homePath() + QStringLiteral("/.config");
     }
+#endif
     QCOMPARE(SettingsStore().filePath(), configHome + QStringLiteral("/Velkor/Velkor.conf"));
 }
 
@@ -259,7 +265,13 @@ void TestSettingsStore::savedTextIsReadBackExactly()
         QSettings settings(reference, QSettings::IniFormat);
         settings.setValue(QStringLiteral("Setting/Henhou"), text);
     }
+#ifdef Q_OS_WIN
+    // The store ends its lines as on every other system; QSettings there
+    // ends them with CR LF.
+    QCOMPARE(fileContents(m_path), fileContents(reference).replace("\r\n", "\n"));
+#else
     QCOMPARE(fileContents(m_path), fileContents(reference));
+#endif
     const QSettings check(m_path, QSettings::IniFormat);
     QCOMPARE(check.value(QStringLiteral("Setting/Henhou")).toString(), text);
 }
@@ -283,6 +295,9 @@ void TestSettingsStore::saveIsOnDiskBeforeItReturns()
 // in the middle of a save cannot leave half a file behind.
 void TestSettingsStore::saveReplacesTheFileWhole()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows does not replace a file that a handle without delete sharing holds open");
+#endif
     writeFile(m_path, "[Setting]\nHenhou=Wari\nShosho=Kirisute\n");
     QFile before(m_path);
     QVERIFY(before.open(QIODevice::ReadOnly));
@@ -622,10 +637,18 @@ void TestSettingsStore::anotherProcessIsSeenAtTheNextRead()
     QCOMPARE(store.method(), DiscountMethod::Tenths);
 
     QProcess shell;
+#ifdef Q_OS_WIN
+    const QString source = m_dir->filePath(QStringLiteral("per.conf"));
+    writeFile(source, "[Setting]\nHenhou=Per\n");
+    shell.start(QStringLiteral("cmd.exe"),
+                {QStringLiteral("/c"), QStringLiteral("copy"), QStringLiteral("/y"),
+                 QDir::toNativeSeparators(source), QDir::toNativeSeparators(m_path)});
+#else
     shell.start(QStringLiteral("/bin/sh"),
                 {QStringLiteral("-c"),
                  QStringLiteral("printf '[Setting]\\nHenhou=Per\\n' > \"$1\""),
                  QStringLiteral("sh"), m_path});
+#endif
     QVERIFY(shell.waitForFinished());
     QCOMPARE(shell.exitCode(), 0);
     QCOMPARE(store.method(), DiscountMethod::PerCent);
@@ -834,7 +857,7 @@ void TestSettingsStore::staleLockFromAKilledProcessDoesNotBlockSaves()
 {
     // A lock naming a process that has ended, as a save killed with SIGKILL
     // leaves behind.
-    const pid_t ended = endedProcessId();
+    const qint64 ended = endedProcessId();
     QVERIFY(ended > 0);
     qint64 pid = 0;
     QString hostname;
@@ -910,13 +933,13 @@ void TestSettingsStore::fullDiskLeavesTheOldFileWhole_data()
 // it was. Needs root, for a small file system of its own.
 void TestSettingsStore::fullDiskLeavesTheOldFileWhole()
 {
+#ifdef Q_OS_WIN
+    QSKIP("needs a file system of its own");
+#else
     QFETCH(int, fileSize);
     QFETCH(int, freeBytes);
     QFETCH(bool, fits);
 
-#ifdef Q_OS_WIN
-    QSKIP("needs a file system of its own");
-#else
     if (::geteuid() != 0) {
         QSKIP("needs root to mount a small file system");
     }
