@@ -32,34 +32,38 @@ set_target_properties(velkor PROPERTIES WIN32_EXECUTABLE ON)
 # share/) are left out of it.
 set(component windows)
 
-# Qt's plugins: the platform and the native style. Their dependencies are
-# resolved with the executable's, so each DLL they need is shipped once.
+# Qt's plugins: the platform and the native style.
 set(plugins Qt6::QWindowsIntegrationPlugin Qt6::QWindowsVistaStylePlugin)
 foreach(plugin IN LISTS plugins)
     if(NOT TARGET ${plugin})
         message(FATAL_ERROR "The cross Qt lacks ${plugin}")
     endif()
 endforeach()
-install(TARGETS velkor RUNTIME_DEPENDENCY_SET velkor_dlls RUNTIME DESTINATION . COMPONENT ${component})
+install(TARGETS velkor RUNTIME DESTINATION . COMPONENT ${component})
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsIntegrationPlugin
-    RUNTIME_DEPENDENCY_SET velkor_dlls LIBRARY DESTINATION platforms COMPONENT ${component})
+    LIBRARY DESTINATION platforms COMPONENT ${component})
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin
-    RUNTIME_DEPENDENCY_SET velkor_dlls LIBRARY DESTINATION styles COMPONENT ${component})
+    LIBRARY DESTINATION styles COMPONENT ${component})
 
-# The DLLs come from the cross Qt and the mingw runtime only; Windows' own
-# (kernel32, user32, the api-ms-win sets) stay out of the package.
+# The DLLs they import, and the DLLs those import, from the cross Qt and the
+# mingw runtime only; Windows' own (kernel32, user32, ...) stay out. CMake's
+# own dependency search (file(GET_RUNTIME_DEPENDENCIES)) lower-cases the
+# names it reads from the import tables and then looks for them on a file
+# system that minds case, where Qt6Core.dll is not qt6core.dll; hence this
+# walk of objdump's import lists.
 get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
 if(NOT qt_core_dll)
     get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION)
 endif()
 get_filename_component(qt_bin_dir ${qt_core_dll} DIRECTORY)
-set(VELKOR_WINDOWS_DLL_DIRS ${qt_bin_dir} ${VELKOR_MINGW_RUNTIME_DIRS})
-install(RUNTIME_DEPENDENCY_SET velkor_dlls
-    DESTINATION . COMPONENT ${component}
-    PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
-    POST_INCLUDE_REGEXES "^${qt_bin_dir}/" "^/usr/lib/gcc/" "^/usr/x86_64-w64-mingw32/"
-    POST_EXCLUDE_REGEXES ".*"
-    DIRECTORIES ${VELKOR_WINDOWS_DLL_DIRS})
+find_program(VELKOR_MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+install(CODE "
+    set(VELKOR_OBJDUMP \"${VELKOR_MINGW_OBJDUMP}\")
+    set(VELKOR_STRIP \"${CMAKE_STRIP}\")
+    set(VELKOR_DLL_DIRS \"${qt_bin_dir};${VELKOR_MINGW_RUNTIME_DIRS}\")
+    set(VELKOR_DLL_ROOTS velkor.exe platforms/qwindows.dll styles/qwindowsvistastyle.dll)
+    include(\"${CMAKE_CURRENT_LIST_DIR}/windows_dlls.cmake\")
+" COMPONENT ${component})
 
 # qt.conf pins Qt's folders to the program's own: without it Qt looks for
 # plugins and translations beside the folder that holds the program (its
@@ -104,7 +108,7 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 # The installer: per user, no administrator rights, into
 # %LOCALAPPDATA%\Programs\Velkor, with a Start-menu entry and an uninstaller.
 set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA\\\\Programs")
-set(CPACK_NSIS_PACKAGE_NAME "Velkor ${PROJECT_VERSION}")
+set(CPACK_NSIS_PACKAGE_NAME "Velkor")
 set(CPACK_NSIS_DISPLAY_NAME "Velkor")
 set(CPACK_PACKAGE_EXECUTABLES velkor Velkor)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
@@ -134,6 +138,11 @@ foreach(pair
     endif()
     string(REPLACE "${from}" "${to}" nsis_template "${nsis_template}")
 endforeach()
+# A 64-bit installer for the 64-bit program: it runs wherever the program
+# does, and under a Wine without 32-bit support.
+string(REPLACE "; CPack install script designed for a nmake build"
+    "; CPack install script designed for a nmake build\nTarget amd64-unicode"
+    nsis_template "${nsis_template}")
 file(WRITE ${PROJECT_BINARY_DIR}/nsis/NSIS.template.in "${nsis_template}")
 file(COPY ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.InstallOptions.ini.in
     DESTINATION ${PROJECT_BINARY_DIR}/nsis)

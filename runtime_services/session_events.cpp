@@ -1,5 +1,11 @@
 #include "session_events.h"
 
+#ifdef Q_OS_WIN
+#include "windows_session.h"
+
+#include <QCoreApplication>
+#endif
+
 #if VELKOR_HAVE_ICE
 #include <X11/ICE/ICElib.h>
 
@@ -104,10 +110,21 @@ SessionEvents::SessionEvents(QObject *parent) : QObject(parent)
         g_guarding = this;
     }
 #endif
+#ifdef Q_OS_WIN
+    if (QCoreApplication::instance()) {
+        m_windowsSession = std::make_unique<WindowsSessionFilter>(*this);
+        QCoreApplication::instance()->installNativeEventFilter(m_windowsSession.get());
+    }
+#endif
 }
 
 SessionEvents::~SessionEvents()
 {
+#ifdef Q_OS_WIN
+    if (m_windowsSession && QCoreApplication::instance()) {
+        QCoreApplication::instance()->removeNativeEventFilter(m_windowsSession.get());
+    }
+#endif
 #if VELKOR_HAVE_ICE
     if (g_guarding == this) {
         g_guarding = nullptr;

@@ -2,7 +2,11 @@
 
 #include <QObject>
 
+#include <memory>
+
 namespace velkor {
+
+class WindowsSessionFilter;
 
 // The desktop session as the program sees it, whatever reports it: the X11
 // session manager (through Qt, and through libICE when the manager goes away)
@@ -38,6 +42,11 @@ public:
 signals:
     void saveRequested();
     void endRequested();
+
+private:
+#ifdef Q_OS_WIN
+    std::unique_ptr<WindowsSessionFilter> m_windowsSession;
+#endif
 };
 
 } // namespace velkor

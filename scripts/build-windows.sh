@@ -49,7 +49,7 @@ install_packages() {
         # the Japanese Qt texts shipped in the package; GMP's version for its source
         qt6-translations-l10n libgmp-dev
         # the end-to-end test under Wine
-        xvfb xauth openbox xdotool x11-utils imagemagick python3
+        xvfb xauth openbox xdotool xclip x11-utils imagemagick python3
     )
     local missing=() p
     for p in "${packages[@]}"; do
@@ -197,13 +197,38 @@ build_gmp
 [ "$mode" = qt ] && exit 0
 
 export VELKOR_WINDOWS_QT=$qt_prefix VELKOR_WINDOWS_GMP=$gmp_prefix
+export WINEDEBUG=-all
+build=$root/build/windows
 log "building Velkor for Windows"
 nice cmake --preset windows >/dev/null
 nice cmake --build --preset windows --parallel "$jobs"
+
+wineserver=/usr/lib/wine/wineserver64
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+# Waits until every Wine process of the prefix has ended.
+wine_settle() { WINEPREFIX=$1 "$wineserver" -w || true; }
+
 if [ "$mode" = all ]; then
+    # Fresh prefixes every run, made before anything runs in them: the suites'
+    # (Wine's null display driver) and the end-to-end test's (X11).
+    for prefix in "$build/wine" "$build/tests/windows/wine-e2e"; do
+        WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
+        wine_settle "$prefix"
+        rm -rf "$prefix" "$prefix.lock"
+    done
+    log "making the Wine prefixes"
+    WINEPREFIX=$build/wine VELKOR_WINE_GRAPHICS=null tests/windows/wine-prefix.sh
+    WINEPREFIX=$build/tests/windows/wine-e2e tests/windows/wine-prefix.sh
     log "testing under Wine"
     ctest --preset windows
+    wine_settle "$build/wine"
+    wine_settle "$build/tests/windows/wine-e2e"
 fi
 log "packaging"
-(cd build/windows && cpack -C Release)
-ls -l build/windows/Velkor-*
+(cd "$build" && nice cpack -C Release)
+if [ "$mode" = all ]; then
+    log "checking the installer under Wine"
+    installer=$(ls "$build"/Velkor-*-win64.exe)
+    WINEPREFIX=$build/wine-installer python3 tests/windows/installer_check.py "$installer"
+fi
+ls -l "$build"/Velkor-*-win64.*
