@@ -6,8 +6,8 @@ place.
 
     installer_check.py <Velkor-…-win64.exe>
 
-Runs in a Wine prefix of its own (WINEPREFIX, made afresh here) with Wine's
-null display driver.
+Runs in a Wine prefix of its own (WINEPREFIX, made afresh here), on an Xvfb
+of its own, so that the program's window can be waited for.
 """
 
 import glob
@@ -19,6 +19,8 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import e2e  # noqa: E402
 WINE = "/usr/lib/wine/wine64" if os.access("/usr/lib/wine/wine64", os.X_OK) else "wine"
 WINESERVER = (
     "/usr/lib/wine/wineserver64" if os.access("/usr/lib/wine/wineserver64", os.X_OK)
@@ -41,8 +43,9 @@ class InstallerTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.prefix = os.environ["WINEPREFIX"]
-        cls.env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-                       VELKOR_WINE_GRAPHICS="null", LC_ALL="ja_JP.UTF-8", DISPLAY="")
+        cls.x = e2e.XSession(window_manager=False)
+        cls.env = dict(cls.x.env, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+                       LC_ALL="ja_JP.UTF-8")
         for name in list(cls.env):
             if name.startswith(("QT_", "WINEQT_")) or name == "WINEPATH":
                 del cls.env[name]
@@ -62,6 +65,7 @@ class InstallerTest(unittest.TestCase):
     def tearDownClass(cls):
         subprocess.run([WINESERVER, "-k"], env=cls.env, check=False)
         subprocess.run([WINESERVER, "-w"], env=cls.env, check=False)
+        cls.x.close()
 
     def wine(self, *args, timeout=300):
         result = subprocess.run([WINE, *args], env=self.env, timeout=timeout,
@@ -100,9 +104,14 @@ class InstallerTest(unittest.TestCase):
         program = subprocess.Popen([WINE, exe], env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: program.poll() is None and program.kill())
-        time.sleep(1)
+        window = wait_for(lambda: self.x.run("xdotool", "search", "--onlyvisible", "--name",
+                                             "^Velkor$", check=False).stdout.split(),
+                          timeout=60)
+        self.assertTrue(window, "the installed program showed no window")
         self.assertIsNone(program.poll(), "the installed program ended at once")
-        ended = wait_for(lambda: self.end_session() and program.poll() is not None, timeout=60)
+        subprocess.run([WINE, "wineboot", "--end-session"], env=self.env, timeout=120,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        ended = wait_for(lambda: program.poll() is not None, timeout=60)
         self.assertTrue(ended, "the program did not end with the session")
         self.assertEqual(program.returncode, 0)
         self.assertTrue(os.path.isfile(self.settings), "no settings saved at the session's end")
@@ -118,11 +127,6 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(left, [], "the uninstall left program files behind")
         self.assertFalse(os.path.exists(self.start_menu), "the Start-menu entry stayed")
         self.assertTrue(os.path.isfile(self.settings), "the uninstall removed the settings")
-
-    def end_session(self):
-        subprocess.run([WINE, "wineboot", "--end-session"], env=self.env, timeout=120,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return True
 
 
 if __name__ == "__main__":
