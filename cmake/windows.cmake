@@ -78,12 +78,6 @@ if(NOT VELKOR_QTBASE_JA)
     message(FATAL_ERROR "qtbase_ja.qm not found: install qt6-translations-l10n")
 endif()
 install(FILES ${VELKOR_QTBASE_JA} DESTINATION translations COMPONENT ${component})
-# The same beside the build tree's velkor.exe and test suites, which look
-# for it in a translations folder beside themselves.
-foreach(dir ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/tests/main_window)
-    file(COPY ${VELKOR_QTBASE_JA} DESTINATION ${dir}/translations)
-endforeach()
-
 install(FILES ${VELKOR_HELP_DOCUMENT} DESTINATION . COMPONENT ${component})
 configure_file(${PROJECT_SOURCE_DIR}/resources/windows/readme-ja.txt
     ${PROJECT_BINARY_DIR}/readme-ja.txt @ONLY NEWLINE_STYLE WIN32)

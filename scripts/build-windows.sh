@@ -191,8 +191,17 @@ build_gmp() {
     log "cross GMP installed in $gmp_prefix"
 }
 
+# Qt's own translations are data, the same for every platform: the host's,
+# of the same version, fill the cross Qt's folder, where the build tree's
+# programs find them as an installed Qt's would.
+install_qt_translations() {
+    mkdir -p "$qt_prefix/translations"
+    cp -u /usr/share/qt6/translations/qtbase_*.qm "$qt_prefix/translations/"
+}
+
 install_packages
 build_qt
+install_qt_translations
 build_gmp
 [ "$mode" = qt ] && exit 0
 
