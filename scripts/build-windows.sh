@@ -28,7 +28,9 @@ esac
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/velkor
 qt_prefix=${VELKOR_WINDOWS_QT:-$cache/qt-6.4.2-mingw}
 gmp_prefix=${VELKOR_WINDOWS_GMP:-$cache/gmp-mingw}
-jobs=${VELKOR_JOBS:-6}
+# As many jobs as cores this process may use, six at most on a shared machine.
+cores=$(nproc)
+jobs=${VELKOR_JOBS:-$((cores < 6 ? cores : 6))}
 # Bump when the configure options below change, so old caches are rebuilt.
 qt_recipe=1
 
