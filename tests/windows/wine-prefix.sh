@@ -40,6 +40,8 @@ fi
 mkdir -p "$WINEPREFIX/velkor-fonts"
 for font in /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf \
             /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc; do
-    [ -f "$font" ] && ln -sf "$font" "$WINEPREFIX/velkor-fonts/"
+    if [ -f "$font" ]; then
+        ln -sf "$font" "$WINEPREFIX/velkor-fonts/"
+    fi
 done
 touch "$WINEPREFIX/.velkor-ready"
