@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Velkor for 64-bit Windows with Debian's mingw-w64, runs its tests
-# under Wine and makes the portable ZIP and the installer:
+# under Wine and makes the portable ZIP and the installer (scripts/install-deps.sh
+# installs the compiler, Wine and NSIS first):
 #
 #   scripts/build-windows.sh           # Qt (once), Velkor, tests, packages
 #   scripts/build-windows.sh --qt-only # only the cross Qt
@@ -41,30 +42,6 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 
 log() { printf '== %s: %s\n' "$(date +%H:%M:%S)" "$*"; }
-
-install_packages() {
-    local packages=(
-        # the cross compiler (POSIX threads, as std::thread and Qt need) and resource compiler
-        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-        # running the Windows programs and tests; the installer; unpacking Debian sources
-        wine wine64 nsis dpkg-dev xz-utils m4
-        # the Japanese Qt texts shipped in the package; GMP's version for its source
-        qt6-translations-l10n libgmp-dev
-        # the end-to-end test under Wine
-        xvfb xauth openbox xdotool xclip x11-utils imagemagick python3
-    )
-    local missing=() p
-    for p in "${packages[@]}"; do
-        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-            missing+=("$p")
-        fi
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        log "installing ${missing[*]}"
-        "${sudo[@]}" apt-get update -qq
-        "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    fi
-}
 
 # apt-get source needs a deb-src entry; Debian's images ship only deb ones.
 # The entry names the archive the machine already uses for its packages.
@@ -201,7 +178,7 @@ install_qt_translations() {
     cp -u /usr/share/qt6/translations/qtbase_*.qm "$qt_prefix/translations/"
 }
 
-install_packages
+scripts/install-deps.sh
 build_qt
 install_qt_translations
 build_gmp

@@ -20,6 +20,11 @@ packages=(
     clang libclang-rt-14-dev clang-format
     # install checks: desktop entry and metainfo validators, library search paths (readelf)
     desktop-file-utils appstream binutils
+    # the Windows build (scripts/build-windows.sh): the cross compiler (POSIX
+    # threads) and resource compiler, Wine to run its programs and tests, NSIS
+    # for the installer, Debian's source tools for the cross Qt and GMP
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis
+    dpkg-dev xz-utils m4
 )
 # Tools only the by-hand scripts need (render-icons.sh, check-deb-in-chroot.sh):
 # scripts/install-deps.sh --packaging
