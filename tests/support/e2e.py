@@ -105,6 +105,32 @@ class XSession:
             _wait_for(lambda: subprocess.run(
                 ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                 capture_output=True, text=True).stdout.find("window id") >= 0, timeout=10)
+            self._wait_until_windows_are_framed()
+
+    def _wait_until_windows_are_framed(self):
+        """openbox announces itself before its start-up is over, and a window
+        mapped in that moment can be left unmanaged: never framed, or never
+        mapped at all. So a throwaway window is shown until openbox frames
+        one, and only then is the session handed to a test."""
+        for _ in range(10):
+            probe = subprocess.Popen(
+                ["xmessage", "-name", "velkor-wm-probe", "-title", "velkor-wm-probe", "probe"],
+                env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                if _wait_for(lambda: self._probe_is_framed(probe.pid), timeout=2):
+                    return
+            finally:
+                probe.kill()
+                probe.wait()
+        raise RuntimeError("openbox frames no window")
+
+    def _probe_is_framed(self, pid):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                "^velkor-wm-probe$"], env=self.env, capture_output=True,
+                               text=True).stdout.split()
+        return any("=" in subprocess.run(["xprop", "-id", wid, "_NET_FRAME_EXTENTS"],
+                                         env=self.env, capture_output=True, text=True).stdout
+                   for wid in found)
 
     def run(self, *args, check=True):
         return subprocess.run(list(args), env=self.env, check=check,
