@@ -14,6 +14,7 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -99,30 +100,58 @@ class XSession:
         self.env.pop("WAYLAND_DISPLAY", None)
         self.wm = None
         if window_manager:
-            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            # openbox owns WM_S0 once it manages the screen
+            self._start_window_manager()
+
+    def _start_window_manager(self):
+        """openbox, once it frames windows. It announces itself
+        (_NET_SUPPORTING_WM_CHECK) before its start-up is over, and now and
+        then one frames nothing at all, which leaves a test's window
+        unmanaged: never mapped, or never framed. So a throwaway window is
+        shown until openbox frames one; an openbox that frames none in a few
+        tries is reported on stderr and replaced."""
+        for attempt in range(3):
+            log_path = os.path.join(self.runtime_dir, "openbox-%d.log" % attempt)
+            with open(log_path, "w") as log:
+                self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                           stdin=subprocess.DEVNULL, stdout=log, stderr=log)
             _wait_for(lambda: subprocess.run(
                 ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                 capture_output=True, text=True).stdout.find("window id") >= 0, timeout=10)
-            self._wait_until_windows_are_framed()
+            if self._frames_a_window():
+                return
+            sys.stderr.write(self._window_manager_report(log_path))
+            self.wm.kill()
+            self.wm.wait()
+        raise RuntimeError("openbox frames no window")
 
-    def _wait_until_windows_are_framed(self):
-        """openbox announces itself before its start-up is over, and a window
-        mapped in that moment can be left unmanaged: never framed, or never
-        mapped at all. So a throwaway window is shown until openbox frames
-        one, and only then is the session handed to a test."""
-        for _ in range(10):
+    def _frames_a_window(self):
+        for _ in range(3):
             probe = subprocess.Popen(
                 ["xmessage", "-name", "velkor-wm-probe", "-title", "velkor-wm-probe", "probe"],
-                env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                if _wait_for(lambda: self._probe_is_framed(probe.pid), timeout=2):
-                    return
-            finally:
-                probe.kill()
-                probe.wait()
-        raise RuntimeError("openbox frames no window")
+                env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.PIPE, text=True)
+            framed = _wait_for(lambda: self._probe_is_framed(probe.pid), timeout=2)
+            probe.kill()
+            _, err = probe.communicate()
+            if framed:
+                return True
+            sys.stderr.write("the probe window was not framed; xmessage said: %s\n" % err.strip())
+        return False
+
+    def _window_manager_report(self, log_path):
+        lines = ["openbox on %s framed no window" % self.display]
+        if self.wm.poll() is not None:
+            lines.append("it ended with %s" % self.wm.returncode)
+        else:
+            for name in ("stat", "wchan"):
+                try:
+                    with open("/proc/%d/%s" % (self.wm.pid, name)) as f:
+                        lines.append("%s: %s" % (name, f.read().strip()))
+                except OSError:
+                    pass
+        with open(log_path, errors="replace") as f:
+            lines.append("its output: " + f.read()[-2000:])
+        return "\n".join(lines) + "\n"
 
     def _probe_is_framed(self, pid):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
