@@ -208,6 +208,9 @@ if [ "$mode" = all ]; then
     WINEPREFIX=$build/wine VELKOR_WINE_GRAPHICS=null tests/windows/wine-prefix.sh
     WINEPREFIX=$build/tests/windows/wine-e2e tests/windows/wine-prefix.sh
     log "testing under Wine"
+    # The windows test preset runs a failed suite once more: now and then a
+    # Wine process ends at once with no output at all (once in about twenty
+    # runs here), which is Wine's doing; a fault of ours fails both runs.
     ctest --preset windows
     wine_settle "$build/wine"
     wine_settle "$build/tests/windows/wine-e2e"
