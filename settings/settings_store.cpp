@@ -231,32 +231,37 @@ QString SettingsSnapshot::read(QStringView key, const QString &defaultText) cons
     return found && found->kind == Entry::Kind::Text ? found->text : defaultText;
 }
 
-std::optional<DiscountMethod> SettingsSnapshot::method() const
+namespace {
+
+// A choice with no entry takes its default text; one stored as something
+// other than a single text is no choice at all.
+template <typename Decode>
+auto decodeChoice(const StoredEntry &stored, QStringView defaultText, Decode decode)
+    -> decltype(decode(defaultText))
 {
-    const Entry &stored = *entry(sv::kMethodKey);
     switch (stored.kind) {
-    case Entry::Kind::Absent:
-        return sv::decodeMethod(sv::kTenths);
-    case Entry::Kind::Text:
-        return sv::decodeMethod(stored.text);
-    case Entry::Kind::NotText:
+    case StoredEntry::Kind::Absent:
+        return decode(defaultText);
+    case StoredEntry::Kind::Text:
+        return decode(stored.text);
+    case StoredEntry::Kind::NotText:
         break;
     }
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<DiscountMethod> SettingsSnapshot::method() const
+{
+    return decodeChoice(*entry(sv::kMethodKey), sv::kTenths,
+                        [](QStringView text) { return sv::decodeMethod(text); });
+}
+
 std::optional<RoundingRule> SettingsSnapshot::rounding() const
 {
-    const Entry &stored = *entry(sv::kRoundingKey);
-    switch (stored.kind) {
-    case Entry::Kind::Absent:
-        return sv::decodeRounding(sv::kHalfUp);
-    case Entry::Kind::Text:
-        return sv::decodeRounding(stored.text);
-    case Entry::Kind::NotText:
-        break;
-    }
-    return std::nullopt;
+    return decodeChoice(*entry(sv::kRoundingKey), sv::kHalfUp,
+                        [](QStringView text) { return sv::decodeRounding(text); });
 }
 
 qint32 SettingsSnapshot::top(const QString &defaultText, const LocaleNumbers &numbers) const
