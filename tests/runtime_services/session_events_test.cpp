@@ -13,7 +13,7 @@ using velkor::SessionEvents;
 // What the main window does for each request the desktop session makes, fed
 // in where the platform code feeds it (X11 through Qt and libICE, Windows
 // through its end-of-session messages).
-class TestSessionEvents : public QObject
+class SessionEventsTest : public QObject
 {
     Q_OBJECT
 
@@ -34,14 +34,14 @@ private:
     velkor::test::MainWindowFixture m_fixture;
 };
 
-void TestSessionEvents::everySaveRequestSavesAndTheProgramGoesOn_data()
+void SessionEventsTest::everySaveRequestSavesAndTheProgramGoesOn_data()
 {
     QTest::addColumn<QString>("request");
     QTest::newRow("a checkpoint") << "checkpoint";
     QTest::newRow("a session manager gone away") << "managerLost";
 }
 
-void TestSessionEvents::everySaveRequestSavesAndTheProgramGoesOn()
+void SessionEventsTest::everySaveRequestSavesAndTheProgramGoesOn()
 {
     QFETCH(QString, request);
     SessionEvents session;
@@ -75,7 +75,7 @@ void TestSessionEvents::everySaveRequestSavesAndTheProgramGoesOn()
     QVERIFY(window.isVisible());
 }
 
-void TestSessionEvents::theEndClosesThroughTheClosingPath()
+void SessionEventsTest::theEndClosesThroughTheClosingPath()
 {
     SessionEvents session;
     Form1 &window = m_fixture.shownWindow();
@@ -94,5 +94,5 @@ void TestSessionEvents::theEndClosesThroughTheClosingPath()
     QVERIFY(!pad);
 }
 
-QTEST_MAIN(TestSessionEvents)
-#include "tst_session_events.moc"
+QTEST_MAIN(SessionEventsTest)
+#include "session_events_test.moc"

@@ -111,7 +111,7 @@ private:
 
 } // namespace
 
-class TestSettingsStore : public QObject
+class SettingsStoreTest : public QObject
 {
     Q_OBJECT
 
@@ -168,14 +168,14 @@ private:
     LocaleNumbers m_numbers{QLocale(QLocale::Japanese, QLocale::Japan)};
 };
 
-void TestSettingsStore::init()
+void SettingsStoreTest::init()
 {
     m_dir.emplace();
     QVERIFY(m_dir->isValid());
     m_path = m_dir->filePath(QStringLiteral("Velkor/Velkor.conf"));
 }
 
-void TestSettingsStore::emptyStoreGivesDefaults()
+void SettingsStoreTest::emptyStoreGivesDefaults()
 {
     const SettingsStore store(m_path);
     QCOMPARE(store.read(QStringLiteral("Henhou"), QStringLiteral("Wari")), QStringLiteral("Wari"));
@@ -188,7 +188,7 @@ void TestSettingsStore::emptyStoreGivesDefaults()
     QVERIFY2(!QFileInfo::exists(m_path), "reading must not create the file");
 }
 
-void TestSettingsStore::defaultLocationIsThePerUserConfigFile()
+void SettingsStoreTest::defaultLocationIsThePerUserConfigFile()
 {
 #ifdef Q_OS_WIN
     const QString configHome = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
@@ -201,7 +201,7 @@ void TestSettingsStore::defaultLocationIsThePerUserConfigFile()
     QCOMPARE(SettingsStore().filePath(), configHome + QStringLiteral("/Velkor/Velkor.conf"));
 }
 
-void TestSettingsStore::savedChoiceIsReadBack_data()
+void SettingsStoreTest::savedChoiceIsReadBack_data()
 {
     QTest::addColumn<DiscountMethod>("method");
     QTest::addColumn<RoundingRule>("rule");
@@ -213,7 +213,7 @@ void TestSettingsStore::savedChoiceIsReadBack_data()
                                               << QByteArray("Henhou=Wari\nShosho=4sha5nyu\n");
 }
 
-void TestSettingsStore::savedChoiceIsReadBack()
+void SettingsStoreTest::savedChoiceIsReadBack()
 {
     QFETCH(DiscountMethod, method);
     QFETCH(RoundingRule, rule);
@@ -229,7 +229,7 @@ void TestSettingsStore::savedChoiceIsReadBack()
     QCOMPARE(fileContents(m_path), QByteArray("[Setting]\n") + expectedLines);
 }
 
-void TestSettingsStore::savedTextIsReadBackExactly_data()
+void SettingsStoreTest::savedTextIsReadBackExactly_data()
 {
     QTest::addColumn<QString>("text");
 
@@ -253,7 +253,7 @@ void TestSettingsStore::savedTextIsReadBackExactly_data()
 // Read back by the store, and written byte for byte as QSettings writes the
 // same text, so that older versions of the program (and anything else that
 // reads the file with QSettings) read what was saved.
-void TestSettingsStore::savedTextIsReadBackExactly()
+void SettingsStoreTest::savedTextIsReadBackExactly()
 {
     QFETCH(QString, text);
     SettingsStore store(m_path);
@@ -276,7 +276,7 @@ void TestSettingsStore::savedTextIsReadBackExactly()
     QCOMPARE(check.value(QStringLiteral("Setting/Henhou")).toString(), text);
 }
 
-void TestSettingsStore::saveIsOnDiskBeforeItReturns()
+void SettingsStoreTest::saveIsOnDiskBeforeItReturns()
 {
     SettingsStore store(m_path);
     QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
@@ -293,7 +293,7 @@ void TestSettingsStore::saveIsOnDiskBeforeItReturns()
 // and the path then names the whole new one: the save wrote a new file and
 // renamed it into place rather than rewriting the old one, so a process killed
 // in the middle of a save cannot leave half a file behind.
-void TestSettingsStore::saveReplacesTheFileWhole()
+void SettingsStoreTest::saveReplacesTheFileWhole()
 {
 #ifdef Q_OS_WIN
     QSKIP("Windows does not replace a file that a handle without delete sharing holds open");
@@ -309,7 +309,7 @@ void TestSettingsStore::saveReplacesTheFileWhole()
     QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\nShosho=Kirisute\n"));
 }
 
-void TestSettingsStore::savePositionWritesBothEdgesInOneSave()
+void SettingsStoreTest::savePositionWritesBothEdgesInOneSave()
 {
     SettingsStore store(m_path);
     store.saveMethod(DiscountMethod::PerCent);
@@ -325,7 +325,7 @@ void TestSettingsStore::savePositionWritesBothEdgesInOneSave()
 
 // A key with a line break, an '=', a blank or a '[' would write a line that
 // reads as something else; the same key twice would write two lines.
-void TestSettingsStore::keysThatCannotBeWrittenAsTheyAreAreRefused()
+void SettingsStoreTest::keysThatCannotBeWrittenAsTheyAreAreRefused()
 {
     writeFile(m_path, "[Setting]\nHenhou=Wari\n");
     SettingsStore store(m_path);
@@ -338,7 +338,7 @@ void TestSettingsStore::keysThatCannotBeWrittenAsTheyAreAreRefused()
     QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Wari\n"));
 }
 
-void TestSettingsStore::snapshotHoldsAllFourEntries()
+void SettingsStoreTest::snapshotHoldsAllFourEntries()
 {
     writeFile(m_path, "[Setting]\nTp=1200\nLf=@Point(1 2)\nHenhou=Per\nShosho=kirisute\n");
     const SettingsSnapshot snapshot = SettingsStore(m_path).snapshot();
@@ -354,7 +354,7 @@ void TestSettingsStore::snapshotHoldsAllFourEntries()
     QCOMPARE(SettingsStore(m_path).snapshot().top(QStringLiteral("7"), m_numbers), 7);
 }
 
-void TestSettingsStore::handEditedChoice_data()
+void SettingsStoreTest::handEditedChoice_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<std::optional<DiscountMethod>>("method");
@@ -387,7 +387,7 @@ void TestSettingsStore::handEditedChoice_data()
         << M(DiscountMethod::PerCent) << R(RoundingRule::Truncate);
 }
 
-void TestSettingsStore::handEditedChoice()
+void SettingsStoreTest::handEditedChoice()
 {
     QFETCH(QByteArray, file);
     QFETCH(std::optional<DiscountMethod>, method);
@@ -399,7 +399,7 @@ void TestSettingsStore::handEditedChoice()
     QCOMPARE(store.rounding(), rounding);
 }
 
-void TestSettingsStore::storedPosition_data()
+void SettingsStoreTest::storedPosition_data()
 {
     QTest::addColumn<QByteArray>("tp");
     QTest::addColumn<qint32>("top");
@@ -414,7 +414,7 @@ void TestSettingsStore::storedPosition_data()
     QTest::newRow("no top uses the default") << QByteArray("Other=1") << 4612;
 }
 
-void TestSettingsStore::storedPosition()
+void SettingsStoreTest::storedPosition()
 {
     QFETCH(QByteArray, tp);
     QFETCH(qint32, top);
@@ -426,7 +426,7 @@ void TestSettingsStore::storedPosition()
     QCOMPARE(store.left(QStringLiteral("7081.5"), m_numbers), 960);
 }
 
-void TestSettingsStore::entryThatIsNotOneText_data()
+void SettingsStoreTest::entryThatIsNotOneText_data()
 {
     QTest::addColumn<QByteArray>("value");
 
@@ -459,7 +459,7 @@ void TestSettingsStore::entryThatIsNotOneText_data()
 
 // An entry that is there but is not a single text reads as absent for read(),
 // and as no choice (not as the default choice) for the method and rounding.
-void TestSettingsStore::entryThatIsNotOneText()
+void SettingsStoreTest::entryThatIsNotOneText()
 {
     QFETCH(QByteArray, value);
 
@@ -483,7 +483,7 @@ void TestSettingsStore::entryThatIsNotOneText()
 // Files as QSettings wrote and read them, in the forms it writes and those
 // a hand edit may leave: the store reads each entry as QSettings did. (No
 // "@Variant" values here: decoding one is what the store no longer does.)
-void TestSettingsStore::filesWrittenSoFarReadTheSame_data()
+void SettingsStoreTest::filesWrittenSoFarReadTheSame_data()
 {
     QTest::addColumn<QByteArray>("file");
 
@@ -528,7 +528,7 @@ void TestSettingsStore::filesWrittenSoFarReadTheSame_data()
     QTest::newRow("a quote left open at the end") << QByteArray("[Setting]\nTp=3\nHenhou=\"Per\n");
 }
 
-void TestSettingsStore::filesWrittenSoFarReadTheSame()
+void SettingsStoreTest::filesWrittenSoFarReadTheSame()
 {
     QFETCH(QByteArray, file);
 
@@ -545,7 +545,7 @@ void TestSettingsStore::filesWrittenSoFarReadTheSame()
     }
 }
 
-void TestSettingsStore::saveChangesOnlyItsOwnLine_data()
+void SettingsStoreTest::saveChangesOnlyItsOwnLine_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("saved"); // the file after saving "Henhou" = "Per"
@@ -585,7 +585,7 @@ void TestSettingsStore::saveChangesOnlyItsOwnLine_data()
 
 // Every other byte stays: comments, other sections, unknown keys and lines
 // the store cannot read are never rewritten, so they can never grow.
-void TestSettingsStore::saveChangesOnlyItsOwnLine()
+void SettingsStoreTest::saveChangesOnlyItsOwnLine()
 {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, saved);
@@ -602,7 +602,7 @@ void TestSettingsStore::saveChangesOnlyItsOwnLine()
     }
 }
 
-void TestSettingsStore::anotherWriterIsSeenAtTheNextRead_data()
+void SettingsStoreTest::anotherWriterIsSeenAtTheNextRead_data()
 {
     QTest::addColumn<bool>("inPlace");
     QTest::newRow("another writer that renames a new file into place") << false;
@@ -613,7 +613,7 @@ void TestSettingsStore::anotherWriterIsSeenAtTheNextRead_data()
 // the file's size and modification time (in milliseconds) stay the same. The
 // values here keep the size, and the loop makes it all but certain that some
 // rewrites land in the same millisecond as the read before them.
-void TestSettingsStore::anotherWriterIsSeenAtTheNextRead()
+void SettingsStoreTest::anotherWriterIsSeenAtTheNextRead()
 {
     QFETCH(bool, inPlace);
     const auto write = inPlace ? overwriteInPlace : writeFile;
@@ -630,7 +630,7 @@ void TestSettingsStore::anotherWriterIsSeenAtTheNextRead()
     }
 }
 
-void TestSettingsStore::anotherProcessIsSeenAtTheNextRead()
+void SettingsStoreTest::anotherProcessIsSeenAtTheNextRead()
 {
     const SettingsStore store(m_path);
     writeFile(m_path, "[Setting]\nHenhou=Wari\n");
@@ -656,7 +656,7 @@ void TestSettingsStore::anotherProcessIsSeenAtTheNextRead()
 
 // A save rewrites the whole file, so it must start from the file as it is now,
 // not from a copy read before another writer changed a different entry.
-void TestSettingsStore::saveKeepsWhatAnotherWriterJustSaved()
+void SettingsStoreTest::saveKeepsWhatAnotherWriterJustSaved()
 {
     SettingsStore store(m_path);
     for (int round = 0; round < 100; ++round) {
@@ -671,7 +671,7 @@ void TestSettingsStore::saveKeepsWhatAnotherWriterJustSaved()
 // Several instances saving different entries at the same moment: each save
 // rewrites the whole file, so without the lock, or from a stale copy, one
 // would put back another's older value.
-void TestSettingsStore::processesSavingAtOnceLoseNothing()
+void SettingsStoreTest::processesSavingAtOnceLoseNothing()
 {
     const QStringList keys = {QStringLiteral("Tp"), QStringLiteral("Lf"), QStringLiteral("Henhou"),
                               QStringLiteral("Shosho")};
@@ -697,7 +697,7 @@ void TestSettingsStore::processesSavingAtOnceLoseNothing()
 // Two instances closing at the same moment: the file holds the position of
 // one or the other, never the top of one and the left of the other, at any
 // moment (a snapshot is one read of the file).
-void TestSettingsStore::positionsSavedAtOnceAreNeverMixed()
+void SettingsStoreTest::positionsSavedAtOnceAreNeverMixed()
 {
     const int saves = 60;
     std::vector<std::unique_ptr<QProcess>> writers;
@@ -731,7 +731,7 @@ void TestSettingsStore::positionsSavedAtOnceAreNeverMixed()
     qInfo("%d snapshots taken while both saved", seen);
 }
 
-void TestSettingsStore::damagedFile_data()
+void SettingsStoreTest::damagedFile_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("henhou"); // what read() gives for "Henhou", default "none"
@@ -763,7 +763,7 @@ void TestSettingsStore::damagedFile_data()
 
 // A damaged file never crashes anything: what can be read is used, the rest
 // counts as absent, and a save changes nothing but its own line.
-void TestSettingsStore::damagedFile()
+void SettingsStoreTest::damagedFile()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, henhou);
@@ -779,7 +779,7 @@ void TestSettingsStore::damagedFile()
     QCOMPARE(test::changeBeyondTheSavedLine(file, fileContents(m_path), u"Shosho"), QString());
 }
 
-void TestSettingsStore::pathThatIsNotARegularFile_data()
+void SettingsStoreTest::pathThatIsNotARegularFile_data()
 {
     QTest::addColumn<QString>("kind");
 
@@ -796,7 +796,7 @@ void TestSettingsStore::pathThatIsNotARegularFile_data()
 
 // Something at the file's path that is not a regular file is never opened as
 // one: every read gives the defaults at once, and a save leaves it alone.
-void TestSettingsStore::pathThatIsNotARegularFile()
+void SettingsStoreTest::pathThatIsNotARegularFile()
 {
     QFETCH(QString, kind);
 
@@ -836,7 +836,7 @@ void TestSettingsStore::pathThatIsNotARegularFile()
 
 // Tests run as root, which ignores permissions; a plain file where the folder
 // should be is a settings folder that cannot be written by anyone.
-void TestSettingsStore::settingsFolderThatIsAPlainFile()
+void SettingsStoreTest::settingsFolderThatIsAPlainFile()
 {
     const QString folder = QFileInfo(m_path).absolutePath();
     writeFile(m_dir->filePath(QStringLiteral("placeholder")), "not a folder");
@@ -853,7 +853,7 @@ void TestSettingsStore::settingsFolderThatIsAPlainFile()
     QCOMPARE(fileContents(folder), QByteArray("not a folder"));
 }
 
-void TestSettingsStore::staleLockFromAKilledProcessDoesNotBlockSaves()
+void SettingsStoreTest::staleLockFromAKilledProcessDoesNotBlockSaves()
 {
     // A lock naming a process that has ended, as a save killed with SIGKILL
     // leaves behind.
@@ -880,7 +880,7 @@ void TestSettingsStore::staleLockFromAKilledProcessDoesNotBlockSaves()
 // A file the size cap would shut out after one more line: the save is
 // refused and the file stays readable. A foreign line full of control bytes
 // is never re-escaped, so a save adds only its own line.
-void TestSettingsStore::fileNearTheSizeCapIsNeverLockedOut_data()
+void SettingsStoreTest::fileNearTheSizeCapIsNeverLockedOut_data()
 {
     QTest::addColumn<qsizetype>("padding");
     QTest::addColumn<bool>("isSaved");
@@ -889,7 +889,7 @@ void TestSettingsStore::fileNearTheSizeCapIsNeverLockedOut_data()
     QTest::newRow("a file a few bytes under the cap") << qsizetype((1 << 20) - 4) << false;
 }
 
-void TestSettingsStore::fileNearTheSizeCapIsNeverLockedOut()
+void SettingsStoreTest::fileNearTheSizeCapIsNeverLockedOut()
 {
     QFETCH(qsizetype, padding);
     QFETCH(bool, isSaved);
@@ -917,7 +917,7 @@ void TestSettingsStore::fileNearTheSizeCapIsNeverLockedOut()
     QVERIFY(fileContents(m_path).contains("\nJunk=" + junk + '\n'));
 }
 
-void TestSettingsStore::fullDiskLeavesTheOldFileWhole_data()
+void SettingsStoreTest::fullDiskLeavesTheOldFileWhole_data()
 {
     QTest::addColumn<int>("fileSize");
     QTest::addColumn<int>("freeBytes");
@@ -931,7 +931,7 @@ void TestSettingsStore::fullDiskLeavesTheOldFileWhole_data()
 
 // A save on a full disk either lands whole or leaves the old file exactly as
 // it was. Needs root, for a small file system of its own.
-void TestSettingsStore::fullDiskLeavesTheOldFileWhole()
+void SettingsStoreTest::fullDiskLeavesTheOldFileWhole()
 {
 #ifdef Q_OS_WIN
     QSKIP("needs a file system of its own");
@@ -990,7 +990,7 @@ void TestSettingsStore::fullDiskLeavesTheOldFileWhole()
 #endif
 }
 
-void TestSettingsStore::folderAsTheLockFailsTheSave()
+void SettingsStoreTest::folderAsTheLockFailsTheSave()
 {
     writeFile(m_path, "[Setting]\nHenhou=Wari\n");
     QVERIFY(QDir().mkpath(m_path + QStringLiteral(".lock")));
@@ -1002,7 +1002,7 @@ void TestSettingsStore::folderAsTheLockFailsTheSave()
 
 // Reads and saves touch the settings folder only: nothing goes to the shared
 // temporary folder, and none is needed.
-void TestSettingsStore::nothingIsWrittenOutsideTheSettingsFolder()
+void SettingsStoreTest::nothingIsWrittenOutsideTheSettingsFolder()
 {
     const QString temporary = m_dir->filePath(QStringLiteral("tmp"));
     QVERIFY(QDir().mkpath(temporary));
@@ -1019,5 +1019,5 @@ void TestSettingsStore::nothingIsWrittenOutsideTheSettingsFolder()
              QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestSettingsStore)
-#include "tst_settings_store.moc"
+QTEST_GUILESS_MAIN(SettingsStoreTest)
+#include "settings_store_test.moc"

@@ -20,7 +20,7 @@
 // Qt's own texts once the program has loaded Qt's Japanese translation. The
 // suite runs under a Japanese locale and under LC_ALL=C: the translation does
 // not depend on the locale.
-class TestQtTranslation : public QObject
+class QtTranslationTest : public QObject
 {
     Q_OBJECT
 
@@ -34,19 +34,19 @@ private slots:
     void contextMenuActions();
 };
 
-void TestQtTranslation::initTestCase()
+void QtTranslationTest::initTestCase()
 {
     QVERIFY(!velkor::loadQtJapanese(*QCoreApplication::instance()).isEmpty());
 }
 
-void TestQtTranslation::theFirstFolderThatHasItWins_data()
+void QtTranslationTest::theFirstFolderThatHasItWins_data()
 {
     QTest::addColumn<bool>("isBesideTheProgram");
     QTest::newRow("Qt's folder when nothing is beside the program") << false;
     QTest::newRow("a copy beside the program comes first, as in the Windows package") << true;
 }
 
-void TestQtTranslation::theFirstFolderThatHasItWins()
+void QtTranslationTest::theFirstFolderThatHasItWins()
 {
     QFETCH(bool, isBesideTheProgram);
     const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
@@ -66,7 +66,7 @@ void TestQtTranslation::theFirstFolderThatHasItWins()
                  .canonicalFilePath());
 }
 
-void TestQtTranslation::messageBoxButtons_data()
+void QtTranslationTest::messageBoxButtons_data()
 {
     QTest::addColumn<int>("style");
     QTest::addColumn<QStringList>("buttons");
@@ -78,7 +78,7 @@ void TestQtTranslation::messageBoxButtons_data()
 
 // Through the real box the program shows, answered by pressing Escape once it
 // is open.
-void TestQtTranslation::messageBoxButtons()
+void QtTranslationTest::messageBoxButtons()
 {
     QFETCH(int, style);
     QFETCH(QStringList, buttons);
@@ -109,7 +109,7 @@ void TestQtTranslation::messageBoxButtons()
     QCOMPARE(shown, buttons);
 }
 
-void TestQtTranslation::contextMenuActions_data()
+void QtTranslationTest::contextMenuActions_data()
 {
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QKeySequence>("shortcut");
@@ -125,7 +125,7 @@ void TestQtTranslation::contextMenuActions_data()
         << "browser" << QKeySequence(QKeySequence::Copy) << "コピー(&C)";
 }
 
-void TestQtTranslation::contextMenuActions()
+void QtTranslationTest::contextMenuActions()
 {
     QFETCH(QString, widget);
     QFETCH(QKeySequence, shortcut);
@@ -154,5 +154,5 @@ void TestQtTranslation::contextMenuActions()
                          .arg(shortcut.toString(), texts.join(QStringLiteral(", ")))));
 }
 
-QTEST_MAIN(TestQtTranslation)
-#include "tst_qt_translation.moc"
+QTEST_MAIN(QtTranslationTest)
+#include "qt_translation_test.moc"

@@ -10,7 +10,7 @@
 
 using velkor::appIcon;
 
-class TestAppIcon : public QObject
+class AppIconTest : public QObject
 {
     Q_OBJECT
 
@@ -36,7 +36,7 @@ int opaquePixels(const QImage &image)
 
 } // namespace
 
-void TestAppIcon::everySizeComesFromAPictureDrawnAtLeastAsLarge_data()
+void AppIconTest::everySizeComesFromAPictureDrawnAtLeastAsLarge_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("drawn"); // the picture it must come from
@@ -54,7 +54,7 @@ void TestAppIcon::everySizeComesFromAPictureDrawnAtLeastAsLarge_data()
     // icon theme (resources_install checks it is installed), not the window.
 }
 
-void TestAppIcon::everySizeComesFromAPictureDrawnAtLeastAsLarge()
+void AppIconTest::everySizeComesFromAPictureDrawnAtLeastAsLarge()
 {
     QFETCH(int, size);
     QFETCH(int, drawn);
@@ -67,8 +67,9 @@ void TestAppIcon::everySizeComesFromAPictureDrawnAtLeastAsLarge()
 
     const int given = std::min(size, drawn);
     QCOMPARE(icon.actualSize(QSize(size, size)), QSize(given, given));
-    const QImage image =
-        icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage image = icon.pixmap(QSize(size, size), 1.0)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(image.size(), QSize(given, given));
     if (given == drawn) {
         // The picture drawn for that size itself, not a scaled neighbour.
@@ -80,13 +81,13 @@ void TestAppIcon::everySizeComesFromAPictureDrawnAtLeastAsLarge()
 
 // Qt copies each offered size into a property of every window; 128 pixels
 // alone would be 64 KB of it.
-void TestAppIcon::windowSystemIsOfferedTheSizesDesktopsShow()
+void AppIconTest::windowSystemIsOfferedTheSizesDesktopsShow()
 {
     const QList<QSize> expected = {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
     QCOMPARE(appIcon().availableSizes(), expected);
 }
 
-void TestAppIcon::windowSizeHasAtMostSixteenColours()
+void AppIconTest::windowSizeHasAtMostSixteenColours()
 {
     const QImage image(QStringLiteral(":/icons/velkor-32.png"));
     QCOMPARE(image.size(), QSize(32, 32));
@@ -103,5 +104,5 @@ void TestAppIcon::windowSizeHasAtMostSixteenColours()
     QVERIFY2(used.size() <= 16, qPrintable(QStringLiteral("%1 colours used").arg(used.size())));
 }
 
-QTEST_MAIN(TestAppIcon)
-#include "tst_app_icon.moc"
+QTEST_MAIN(AppIconTest)
+#include "app_icon_test.moc"

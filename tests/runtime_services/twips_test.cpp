@@ -5,7 +5,7 @@
 
 using velkor::TwipsScale;
 
-class TestTwips : public QObject
+class TwipsTest : public QObject
 {
     Q_OBJECT
 
@@ -22,7 +22,7 @@ private slots:
     void positionsRoundTrip();
 };
 
-void TestTwips::convertsTwipsToPixels_data()
+void TwipsTest::convertsTwipsToPixels_data()
 {
     QTest::addColumn<double>("twipsPerPixel");
     QTest::addColumn<int>("twips");
@@ -40,7 +40,7 @@ void TestTwips::convertsTwipsToPixels_data()
     QTest::newRow("a negative half pixel rounds up too") << 10.0 << -15 << -1;
 }
 
-void TestTwips::convertsTwipsToPixels()
+void TwipsTest::convertsTwipsToPixels()
 {
     QFETCH(double, twipsPerPixel);
     QFETCH(int, twips);
@@ -49,7 +49,7 @@ void TestTwips::convertsTwipsToPixels()
     QCOMPARE(TwipsScale(twipsPerPixel).toPixels(QSize(twips, twips)), QSize(pixels, pixels));
 }
 
-void TestTwips::adjacentRectanglesStayAdjacent_data()
+void TwipsTest::adjacentRectanglesStayAdjacent_data()
 {
     QTest::addColumn<double>("twipsPerPixel");
     QTest::newRow("at 96 dpi") << 15.0;
@@ -58,7 +58,7 @@ void TestTwips::adjacentRectanglesStayAdjacent_data()
     QTest::newRow("with a font twice as large") << 7.5;
 }
 
-void TestTwips::adjacentRectanglesStayAdjacent()
+void TwipsTest::adjacentRectanglesStayAdjacent()
 {
     // Controls that touch in twips must neither overlap nor leave a gap.
     QFETCH(double, twipsPerPixel);
@@ -75,7 +75,7 @@ void TestTwips::adjacentRectanglesStayAdjacent()
     }
 }
 
-void TestTwips::convertsPixelsToTwips()
+void TwipsTest::convertsPixelsToTwips()
 {
     const TwipsScale standard;
     QCOMPARE(standard.twipsPerPixel(), 15.0);
@@ -85,7 +85,7 @@ void TestTwips::convertsPixelsToTwips()
     QCOMPARE(TwipsScale(12.5).toTwips(3), 38);
 }
 
-void TestTwips::scalesWithTheInterfaceFont_data()
+void TwipsTest::scalesWithTheInterfaceFont_data()
 {
     QTest::addColumn<QFont>("font");
     QTest::addColumn<double>("twipsPerPixel");
@@ -108,14 +108,14 @@ void TestTwips::scalesWithTheInterfaceFont_data()
     QTest::newRow("a 12-pixel font is the design size") << pixels(12) << 15.0;
 }
 
-void TestTwips::scalesWithTheInterfaceFont()
+void TwipsTest::scalesWithTheInterfaceFont()
 {
     QFETCH(QFont, font);
     QFETCH(double, twipsPerPixel);
     QCOMPARE(velkor::twipsScaleForFont(font).twipsPerPixel(), twipsPerPixel);
 }
 
-void TestTwips::convertsPositions_data()
+void TwipsTest::convertsPositions_data()
 {
     QTest::addColumn<int>("twips");
     QTest::addColumn<int>("pixels");
@@ -131,14 +131,14 @@ void TestTwips::convertsPositions_data()
     QTest::newRow("the smallest position stays in range") << INT_MIN << -143165577;
 }
 
-void TestTwips::convertsPositions()
+void TwipsTest::convertsPositions()
 {
     QFETCH(int, twips);
     QFETCH(int, pixels);
     QCOMPARE(velkor::positionTwipsToPixels(twips), pixels);
 }
 
-void TestTwips::positionsRoundTrip()
+void TwipsTest::positionsRoundTrip()
 {
     // Positions use the fixed 15 whatever the font, so a stored position
     // comes back to the same pixel.
@@ -151,5 +151,5 @@ void TestTwips::positionsRoundTrip()
     QCOMPARE(velkor::pixelsToPositionTwips(INT_MIN), INT_MIN);
 }
 
-QTEST_MAIN(TestTwips)
-#include "tst_twips.moc"
+QTEST_MAIN(TwipsTest)
+#include "twips_test.moc"

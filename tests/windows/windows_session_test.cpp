@@ -21,7 +21,7 @@ struct SessionMessage
 };
 Q_DECLARE_METATYPE(QList<SessionMessage>)
 
-class TestWindowsSession : public QObject
+class WindowsSessionTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -31,7 +31,7 @@ private slots:
     void theApplicationDeliversToTheFilter();
 };
 
-void TestWindowsSession::messagesBecomeSessionRequests_data()
+void WindowsSessionTest::messagesBecomeSessionRequests_data()
 {
     QTest::addColumn<QList<SessionMessage>>("messages");
     QTest::addColumn<int>("saves");
@@ -50,7 +50,7 @@ void TestWindowsSession::messagesBecomeSessionRequests_data()
     QTest::newRow("an end without a query still closes") << QList<SessionMessage>{ending} << 0 << 1;
 }
 
-void TestWindowsSession::messagesBecomeSessionRequests()
+void WindowsSessionTest::messagesBecomeSessionRequests()
 {
     QFETCH(QList<SessionMessage>, messages);
     QFETCH(int, saves);
@@ -72,7 +72,7 @@ void TestWindowsSession::messagesBecomeSessionRequests()
     QCOMPARE(ended.count(), ends);
 }
 
-void TestWindowsSession::otherMessagesAndEventTypesAreLeftAlone()
+void WindowsSessionTest::otherMessagesAndEventTypesAreLeftAlone()
 {
     SessionEvents session;
     QSignalSpy saved(&session, &SessionEvents::saveRequested);
@@ -92,7 +92,7 @@ void TestWindowsSession::otherMessagesAndEventTypesAreLeftAlone()
 
 // The program's SessionEvents listens by itself: a message the application
 // filters reaches it.
-void TestWindowsSession::theApplicationDeliversToTheFilter()
+void WindowsSessionTest::theApplicationDeliversToTheFilter()
 {
     SessionEvents session;
     QSignalSpy ended(&session, &SessionEvents::endRequested);
@@ -106,5 +106,5 @@ void TestWindowsSession::theApplicationDeliversToTheFilter()
     QCOMPARE(ended.count(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestWindowsSession)
-#include "tst_windows_session.moc"
+QTEST_GUILESS_MAIN(WindowsSessionTest)
+#include "windows_session_test.moc"

@@ -10,7 +10,7 @@ using velkor::NumberRole;
 // Every locale Qt knows: what the program writes must read back as the same
 // number, and where Qt's own currency text loses nothing the program writes
 // exactly the same text.
-class TestLocaleSweep : public QObject
+class LocaleSweepTest : public QObject
 {
     Q_OBJECT
 
@@ -56,14 +56,14 @@ void reportFailures(const QStringList &failures)
 
 } // namespace
 
-void TestLocaleSweep::initTestCase()
+void LocaleSweepTest::initTestCase()
 {
     m_locales =
         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
     QVERIFY(m_locales.size() > 500);
 }
 
-void TestLocaleSweep::currencyReadsBackExactly()
+void LocaleSweepTest::currencyReadsBackExactly()
 {
     QStringList failures;
     int checks = 0;
@@ -83,7 +83,7 @@ void TestLocaleSweep::currencyReadsBackExactly()
     reportFailures(failures);
 }
 
-void TestLocaleSweep::currencyMatchesQtWhereQtIsExact()
+void LocaleSweepTest::currencyMatchesQtWhereQtIsExact()
 {
     // Values a double holds exactly. When Qt's text reads back as the value
     // itself, Qt dropped no digit, and the program's text must be the same.
@@ -117,7 +117,7 @@ void TestLocaleSweep::currencyMatchesQtWhereQtIsExact()
     reportFailures(failures);
 }
 
-void TestLocaleSweep::qtNumbersReadBack()
+void LocaleSweepTest::qtNumbersReadBack()
 {
     const char *const values[] = {"0", "7", "1234567.89", "-298.5", "-1234567", "999999999999999"};
     QStringList failures;
@@ -137,7 +137,7 @@ void TestLocaleSweep::qtNumbersReadBack()
     reportFailures(failures);
 }
 
-void TestLocaleSweep::qtDecimalSeparatorReadsInRates()
+void LocaleSweepTest::qtDecimalSeparatorReadsInRates()
 {
     QStringList failures;
     for (const QLocale &locale : std::as_const(m_locales)) {
@@ -151,7 +151,7 @@ void TestLocaleSweep::qtDecimalSeparatorReadsInRates()
     reportFailures(failures);
 }
 
-void TestLocaleSweep::plainTextReadsBackAsRate()
+void LocaleSweepTest::plainTextReadsBackAsRate()
 {
     // The plain form always uses "." and no grouping, which the rate reading
     // takes the same way in every locale.
@@ -168,5 +168,5 @@ void TestLocaleSweep::plainTextReadsBackAsRate()
     reportFailures(failures);
 }
 
-QTEST_APPLESS_MAIN(TestLocaleSweep)
-#include "tst_locale_sweep.moc"
+QTEST_APPLESS_MAIN(LocaleSweepTest)
+#include "locale_sweep_test.moc"

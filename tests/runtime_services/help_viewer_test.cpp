@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -64,7 +64,7 @@ QPoint linkPosition(QTextBrowser *browser, const QString &href)
 
 } // namespace
 
-class TestHelpViewer : public QObject
+class HelpViewerTest : public QObject
 {
     Q_OBJECT
 
@@ -97,7 +97,7 @@ private:
     UrlRecorder m_urls;
 };
 
-void TestHelpViewer::init()
+void HelpViewerTest::init()
 {
     m_services = std::make_unique<RecordingServices>();
     m_viewer = std::make_unique<HelpViewer>(*m_services);
@@ -107,7 +107,7 @@ void TestHelpViewer::init()
     }
 }
 
-void TestHelpViewer::cleanup()
+void HelpViewerTest::cleanup()
 {
     for (const QString &scheme : everyScheme) {
         QDesktopServices::unsetUrlHandler(scheme);
@@ -116,7 +116,7 @@ void TestHelpViewer::cleanup()
     m_services.reset();
 }
 
-QTextBrowser *TestHelpViewer::openBrowser()
+QTextBrowser *HelpViewerTest::openBrowser()
 {
     m_viewer->show(QStringLiteral("velkor.hlp"), nullptr);
     if (!m_viewer->window()) {
@@ -125,14 +125,14 @@ QTextBrowser *TestHelpViewer::openBrowser()
     return m_viewer->window()->findChild<QTextBrowser *>();
 }
 
-void TestHelpViewer::resolveFindsTheDocumentNextToTheExecutable()
+void HelpViewerTest::resolveFindsTheDocumentNextToTheExecutable()
 {
     QVERIFY2(QFile::exists(documentNextToTheExecutable()), "the build did not place the document");
     QCOMPARE(HelpViewer::resolve(QStringLiteral("velkor.hlp")),
              QDir::cleanPath(documentNextToTheExecutable()));
 }
 
-void TestHelpViewer::resolveFindsTheDocumentInTheDataFolders()
+void HelpViewerTest::resolveFindsTheDocumentInTheDataFolders()
 {
 #ifdef Q_OS_WIN
     QSKIP("Windows has no XDG data folders; the document sits beside the executable");
@@ -153,7 +153,7 @@ void TestHelpViewer::resolveFindsTheDocumentInTheDataFolders()
     QCOMPARE(found, QDir::cleanPath(document.fileName()));
 }
 
-void TestHelpViewer::resolveRefusesNamesThatAreNotPlainHelpFiles_data()
+void HelpViewerTest::resolveRefusesNamesThatAreNotPlainHelpFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("an empty name finds nothing") << QString();
@@ -166,13 +166,13 @@ void TestHelpViewer::resolveRefusesNamesThatAreNotPlainHelpFiles_data()
     QTest::newRow("a hidden name finds nothing") << QStringLiteral(".velkor.hlp");
 }
 
-void TestHelpViewer::resolveRefusesNamesThatAreNotPlainHelpFiles()
+void HelpViewerTest::resolveRefusesNamesThatAreNotPlainHelpFiles()
 {
     QFETCH(QString, name);
     QCOMPARE(HelpViewer::resolve(name), QString());
 }
 
-void TestHelpViewer::showOpensTheDocumentInAHelpWindow_data()
+void HelpViewerTest::showOpensTheDocumentInAHelpWindow_data()
 {
     QTest::addColumn<QString>("heading");
     QTest::newRow("the title heading is there") << QStringLiteral("Velkor ヘルプ");
@@ -195,7 +195,7 @@ void TestHelpViewer::showOpensTheDocumentInAHelpWindow_data()
         << QStringLiteral("保存されている変換方法の設定（Henhou）で決まります。");
 }
 
-void TestHelpViewer::showOpensTheDocumentInAHelpWindow()
+void HelpViewerTest::showOpensTheDocumentInAHelpWindow()
 {
     QFETCH(QString, heading);
     QTextBrowser *browser = openBrowser();
@@ -210,7 +210,7 @@ void TestHelpViewer::showOpensTheDocumentInAHelpWindow()
     QVERIFY2(browser->toPlainText().contains(heading), qPrintable(heading));
 }
 
-void TestHelpViewer::showAgainBringsTheSameWindowForward()
+void HelpViewerTest::showAgainBringsTheSameWindowForward()
 {
     QWidget owner;
     owner.show();
@@ -236,7 +236,7 @@ void TestHelpViewer::showAgainBringsTheSameWindowForward()
     QVERIFY(!first->isVisible());
 }
 
-void TestHelpViewer::missingDocumentIsReportedByName_data()
+void HelpViewerTest::missingDocumentIsReportedByName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("prompt");
@@ -248,7 +248,7 @@ void TestHelpViewer::missingDocumentIsReportedByName_data()
         << QStringLiteral("ヘルプファイル ../velkor.hlp が見つかりません。");
 }
 
-void TestHelpViewer::missingDocumentIsReportedByName()
+void HelpViewerTest::missingDocumentIsReportedByName()
 {
     QFETCH(QString, name);
     QFETCH(QString, prompt);
@@ -261,7 +261,7 @@ void TestHelpViewer::missingDocumentIsReportedByName()
     QCOMPARE(m_viewer->window(), nullptr);
 }
 
-void TestHelpViewer::linksAreHandledByTheHelpWindow_data()
+void HelpViewerTest::linksAreHandledByTheHelpWindow_data()
 {
     QTest::addColumn<QString>("href");
     QTest::addColumn<bool>("isPassedToTheDesktop");
@@ -290,7 +290,7 @@ void TestHelpViewer::linksAreHandledByTheHelpWindow_data()
     QTest::newRow("a link to a program handler is ignored") << "x-terminal:run" << false << false;
 }
 
-void TestHelpViewer::linksAreHandledByTheHelpWindow()
+void HelpViewerTest::linksAreHandledByTheHelpWindow()
 {
     QFETCH(QString, href);
     QFETCH(bool, isPassedToTheDesktop);
@@ -344,7 +344,7 @@ void TestHelpViewer::linksAreHandledByTheHelpWindow()
     QCOMPARE(browser->verticalScrollBar()->value() > 0, scrolls);
 }
 
-void TestHelpViewer::clickingAContentsLinkScrollsTheDocument()
+void HelpViewerTest::clickingAContentsLinkScrollsTheDocument()
 {
     QTextBrowser *browser = openBrowser();
     QVERIFY(browser);
@@ -363,7 +363,7 @@ void TestHelpViewer::clickingAContentsLinkScrollsTheDocument()
 
 // Every section heading below the contents has an entry there, worded as the
 // heading and pointing at it.
-void TestHelpViewer::contentsListEverySection()
+void HelpViewerTest::contentsListEverySection()
 {
     QTextBrowser *browser = openBrowser();
     QVERIFY(browser);
@@ -395,7 +395,7 @@ void TestHelpViewer::contentsListEverySection()
 
 // HTML turns a line break in the source into a space; between two Japanese
 // characters it shows as a gap in the middle of a sentence.
-void TestHelpViewer::noSpaceFallsBetweenJapaneseCharacters()
+void HelpViewerTest::noSpaceFallsBetweenJapaneseCharacters()
 {
     QTextBrowser *browser = openBrowser();
     QVERIFY(browser);
@@ -413,5 +413,5 @@ void TestHelpViewer::noSpaceFallsBetweenJapaneseCharacters()
     QVERIFY2(gaps.isEmpty(), qPrintable(gaps.join(QStringLiteral(" | "))));
 }
 
-QTEST_MAIN(TestHelpViewer)
-#include "tst_help_viewer.moc"
+QTEST_MAIN(HelpViewerTest)
+#include "help_viewer_test.moc"

@@ -10,7 +10,7 @@ using velkor::LocaleNumbers;
 // Runs with LC_ALL unset, LANG=de_DE.UTF-8 and LC_MONETARY=ja_JP.UTF-8: Qt's
 // system locale then mixes German separators with the yen symbol, and
 // whatever the program writes must still read back.
-class TestLocaleMixedCategories : public QObject
+class LocaleMixedCategoriesTest : public QObject
 {
     Q_OBJECT
 
@@ -21,7 +21,7 @@ private slots:
     void qtCurrencyReadsBack();
 };
 
-void TestLocaleMixedCategories::systemLocaleMixesCategories()
+void LocaleMixedCategoriesTest::systemLocaleMixesCategories()
 {
     const QLocale system = QLocale::system();
     QCOMPARE(system.decimalPoint(), u","_qs);
@@ -30,7 +30,7 @@ void TestLocaleMixedCategories::systemLocaleMixesCategories()
     QCOMPARE(QLocale(), system);
 }
 
-void TestLocaleMixedCategories::currencyReadsBack_data()
+void LocaleMixedCategoriesTest::currencyReadsBack_data()
 {
     QTest::addColumn<QString>("value");
     QTest::newRow("zero") << "0";
@@ -42,7 +42,7 @@ void TestLocaleMixedCategories::currencyReadsBack_data()
     QTest::newRow("thirty digits") << "123456789012345.123456789012345";
 }
 
-void TestLocaleMixedCategories::currencyReadsBack()
+void LocaleMixedCategoriesTest::currencyReadsBack()
 {
     QFETCH(QString, value);
     const ExactDecimal exact = *ExactDecimal::fromString(value.toStdString());
@@ -52,7 +52,7 @@ void TestLocaleMixedCategories::currencyReadsBack()
     QCOMPARE(numbers.read(written), std::optional<ExactDecimal>(exact));
 }
 
-void TestLocaleMixedCategories::qtCurrencyReadsBack()
+void LocaleMixedCategoriesTest::qtCurrencyReadsBack()
 {
     const LocaleNumbers numbers;
     const QString qtText = QLocale().toCurrencyString(1995.5);
@@ -63,7 +63,7 @@ void TestLocaleMixedCategories::qtCurrencyReadsBack()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    TestLocaleMixedCategories test;
+    LocaleMixedCategoriesTest test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_locale_mixed_categories.moc"
+#include "locale_mixed_categories_test.moc"

@@ -7,7 +7,7 @@
 
 using velkor::ShutdownSignals;
 
-class TestShutdownSignals : public QObject
+class ShutdownSignalsTest : public QObject
 {
     Q_OBJECT
 
@@ -19,7 +19,7 @@ private slots:
     void onlyTheFirstOfTwoObjectsListens();
 };
 
-void TestShutdownSignals::signalBecomesOneQtSignal_data()
+void ShutdownSignalsTest::signalBecomesOneQtSignal_data()
 {
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGTERM from a session manager or kill") << int(SIGTERM);
@@ -27,7 +27,7 @@ void TestShutdownSignals::signalBecomesOneQtSignal_data()
     QTest::newRow("SIGINT from Ctrl+C") << int(SIGINT);
 }
 
-void TestShutdownSignals::signalBecomesOneQtSignal()
+void ShutdownSignalsTest::signalBecomesOneQtSignal()
 {
     QFETCH(int, signalNumber);
     ShutdownSignals signals_;
@@ -45,7 +45,7 @@ void TestShutdownSignals::signalBecomesOneQtSignal()
     QCOMPARE(spy.count(), 1);
 }
 
-void TestShutdownSignals::signalsInARowArriveInOrder()
+void ShutdownSignalsTest::signalsInARowArriveInOrder()
 {
     ShutdownSignals signals_;
     QSignalSpy spy(&signals_, &ShutdownSignals::shutdownRequested);
@@ -64,7 +64,7 @@ extern "C" void previousHandler(int)
 }
 } // namespace
 
-void TestShutdownSignals::previousHandlerIsBackAfterwards()
+void ShutdownSignalsTest::previousHandlerIsBackAfterwards()
 {
     struct sigaction mine = {};
     mine.sa_handler = previousHandler;
@@ -85,7 +85,7 @@ void TestShutdownSignals::previousHandlerIsBackAfterwards()
     ::sigaction(SIGTERM, &original, nullptr);
 }
 
-void TestShutdownSignals::onlyTheFirstOfTwoObjectsListens()
+void ShutdownSignalsTest::onlyTheFirstOfTwoObjectsListens()
 {
     ShutdownSignals first;
     QSignalSpy firstSpy(&first, &ShutdownSignals::shutdownRequested);
@@ -102,5 +102,5 @@ void TestShutdownSignals::onlyTheFirstOfTwoObjectsListens()
     QTRY_COMPARE(firstSpy.count(), 2);
 }
 
-QTEST_GUILESS_MAIN(TestShutdownSignals)
-#include "tst_shutdown_signals.moc"
+QTEST_GUILESS_MAIN(ShutdownSignalsTest)
+#include "shutdown_signals_test.moc"

@@ -54,7 +54,7 @@ void whenBoxOpens(std::function<void(QMessageBox *)> check, Answer answer)
 
 Q_DECLARE_METATYPE(Answer)
 
-class TestQtServices : public QObject
+class QtServicesTest : public QObject
 {
     Q_OBJECT
 
@@ -67,7 +67,7 @@ private slots:
     void screenSizeIsInTwips();
 };
 
-void TestQtServices::messageBoxAnswers_data()
+void QtServicesTest::messageBoxAnswers_data()
 {
     QTest::addColumn<int>("style");
     QTest::addColumn<Answer>("answer");
@@ -91,7 +91,7 @@ void TestQtServices::messageBoxAnswers_data()
         << 65 << Answer::CloseWindow << QMessageBox::Information << true << 2;
 }
 
-void TestQtServices::messageBoxAnswers()
+void QtServicesTest::messageBoxAnswers()
 {
     QFETCH(int, style);
     QFETCH(Answer, answer);
@@ -115,7 +115,7 @@ void TestQtServices::messageBoxAnswers()
     QVERIFY(checked);
 }
 
-void TestQtServices::messageBoxShowsTextAsGiven()
+void QtServicesTest::messageBoxShowsTextAsGiven()
 {
     const QString prompt = u"<b>10</b> 以下の数値を入力してください。\n & more"_qs;
     QString shownText;
@@ -134,7 +134,7 @@ void TestQtServices::messageBoxShowsTextAsGiven()
     QCOMPARE(format, Qt::PlainText);
 }
 
-void TestQtServices::messageBoxIsModalToTheActiveWindow()
+void QtServicesTest::messageBoxIsModalToTheActiveWindow()
 {
     QWidget window;
     window.show();
@@ -146,7 +146,7 @@ void TestQtServices::messageBoxIsModalToTheActiveWindow()
     QCOMPARE(parent, &window);
 }
 
-void TestQtServices::readsClipboardText()
+void QtServicesTest::readsClipboardText()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     QtServices services;
@@ -163,12 +163,12 @@ void TestQtServices::readsClipboardText()
     QCOMPARE(services.clipboardText(), QString(""));
 }
 
-void TestQtServices::screenSizeIsInTwips()
+void QtServicesTest::screenSizeIsInTwips()
 {
     const QSize pixels = QGuiApplication::primaryScreen()->size();
     QVERIFY(!pixels.isEmpty());
     QCOMPARE(QtServices().screenSizeTwips(), pixels * 15);
 }
 
-QTEST_MAIN(TestQtServices)
-#include "tst_qt_services.moc"
+QTEST_MAIN(QtServicesTest)
+#include "qt_services_test.moc"

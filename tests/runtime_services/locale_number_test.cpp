@@ -22,7 +22,7 @@ ExactDecimal decimal(const char *text)
 
 } // namespace
 
-class TestLocaleNumber : public QObject
+class LocaleNumberTest : public QObject
 {
     Q_OBJECT
 
@@ -48,7 +48,7 @@ private slots:
     void refusesInt32();
 };
 
-void TestLocaleNumber::readsNumbers_data()
+void LocaleNumberTest::readsNumbers_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<NumberRole>("role");
@@ -176,7 +176,7 @@ void TestLocaleNumber::readsNumbers_data()
     row("an override pair around the number", "en_US", amount, u"\u202E12\u202C"_qs, "12");
 }
 
-void TestLocaleNumber::readsNumbers()
+void LocaleNumberTest::readsNumbers()
 {
     QFETCH(QString, locale);
     QFETCH(NumberRole, role);
@@ -190,7 +190,7 @@ void TestLocaleNumber::readsNumbers()
     QVERIFY(numbers.isNumeric(text, role));
 }
 
-void TestLocaleNumber::refusesNonNumbers_data()
+void LocaleNumberTest::refusesNonNumbers_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<NumberRole>("role");
@@ -239,7 +239,7 @@ void TestLocaleNumber::refusesNonNumbers_data()
     row("a number with a full-width exponent is refused", "ja_JP", amount, u"１Ｅ５"_qs);
 }
 
-void TestLocaleNumber::refusesNonNumbers()
+void LocaleNumberTest::refusesNonNumbers()
 {
     QFETCH(QString, locale);
     QFETCH(NumberRole, role);
@@ -251,7 +251,7 @@ void TestLocaleNumber::refusesNonNumbers()
     QVERIFY(!numbers.isNumeric(text, role));
 }
 
-void TestLocaleNumber::followsTheDefaultLocale()
+void LocaleNumberTest::followsTheDefaultLocale()
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const LocaleNumbers german;
@@ -263,7 +263,7 @@ void TestLocaleNumber::followsTheDefaultLocale()
     QCOMPARE(japanese.currency(decimal("1995.5")), u"￥1,995.5"_qs);
 }
 
-void TestLocaleNumber::writesCurrency_data()
+void LocaleNumberTest::writesCurrency_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("value");
@@ -302,7 +302,7 @@ void TestLocaleNumber::writesCurrency_data()
     row("en_CH writes the ISO code Qt writes", "en_CH", "1234.5", u"CHF\u00A01’234.50"_qs);
 }
 
-void TestLocaleNumber::writesCurrency()
+void LocaleNumberTest::writesCurrency()
 {
     QFETCH(QString, locale);
     QFETCH(QString, value);
@@ -315,7 +315,7 @@ void TestLocaleNumber::writesCurrency()
     QCOMPARE(numbers.read(written), std::optional<ExactDecimal>(exact));
 }
 
-void TestLocaleNumber::writesPlain_data()
+void LocaleNumberTest::writesPlain_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
@@ -336,14 +336,14 @@ void TestLocaleNumber::writesPlain_data()
                                                 << "123456789012345.123456789012345";
 }
 
-void TestLocaleNumber::writesPlain()
+void LocaleNumberTest::writesPlain()
 {
     QFETCH(QString, value);
     QFETCH(QString, expected);
     QCOMPARE(LocaleNumbers::plain(decimal(qPrintable(value))), expected);
 }
 
-void TestLocaleNumber::roundsToInt32HalfEven_data()
+void LocaleNumberTest::roundsToInt32HalfEven_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
@@ -374,7 +374,7 @@ void TestLocaleNumber::roundsToInt32HalfEven_data()
     row("de_DE reads its grouping", "de_DE", "1.234", 1234);
 }
 
-void TestLocaleNumber::roundsToInt32HalfEven()
+void LocaleNumberTest::roundsToInt32HalfEven()
 {
     QFETCH(QString, locale);
     QFETCH(QString, text);
@@ -384,7 +384,7 @@ void TestLocaleNumber::roundsToInt32HalfEven()
     QCOMPARE(numbers.toInt32HalfEven(text), std::optional<qint32>(expected));
 }
 
-void TestLocaleNumber::refusesInt32_data()
+void LocaleNumberTest::refusesInt32_data()
 {
     QTest::addColumn<QString>("text");
 
@@ -397,12 +397,12 @@ void TestLocaleNumber::refusesInt32_data()
     QTest::newRow("an exponent is not numeric") << "1E3";
 }
 
-void TestLocaleNumber::refusesInt32()
+void LocaleNumberTest::refusesInt32()
 {
     QFETCH(QString, text);
     const LocaleNumbers numbers{QLocale(QLocale::Japanese, QLocale::Japan)};
     QCOMPARE(numbers.toInt32HalfEven(text), std::optional<qint32>());
 }
 
-QTEST_APPLESS_MAIN(TestLocaleNumber)
-#include "tst_locale_number.moc"
+QTEST_APPLESS_MAIN(LocaleNumberTest)
+#include "locale_number_test.moc"

@@ -26,7 +26,7 @@ QList<QLocale> otherLocales()
 
 } // namespace
 
-class TestSettingsValues : public QObject
+class SettingsValuesTest : public QObject
 {
     Q_OBJECT
 
@@ -46,7 +46,7 @@ private slots:
     void localeFormIsReadByTheLocale();
 };
 
-void TestSettingsValues::decodeMethod_data()
+void SettingsValuesTest::decodeMethod_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<std::optional<DiscountMethod>>("expected");
@@ -63,14 +63,14 @@ void TestSettingsValues::decodeMethod_data()
     QTest::newRow("garbage is no choice") << QString::fromUtf8("割\x01%") << M();
 }
 
-void TestSettingsValues::decodeMethod()
+void SettingsValuesTest::decodeMethod()
 {
     QFETCH(QString, text);
     QFETCH(std::optional<DiscountMethod>, expected);
     QCOMPARE(sv::decodeMethod(text), expected);
 }
 
-void TestSettingsValues::decodeRounding_data()
+void SettingsValuesTest::decodeRounding_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<std::optional<RoundingRule>>("expected");
@@ -85,14 +85,14 @@ void TestSettingsValues::decodeRounding_data()
     QTest::newRow("garbage is no choice") << "4sha5nyu\n" << R();
 }
 
-void TestSettingsValues::decodeRounding()
+void SettingsValuesTest::decodeRounding()
 {
     QFETCH(QString, text);
     QFETCH(std::optional<RoundingRule>, expected);
     QCOMPARE(sv::decodeRounding(text), expected);
 }
 
-void TestSettingsValues::encodedChoicesDecodeToThemselves()
+void SettingsValuesTest::encodedChoicesDecodeToThemselves()
 {
     for (const DiscountMethod method : {DiscountMethod::Tenths, DiscountMethod::PerCent}) {
         QCOMPARE(sv::decodeMethod(sv::encodeMethod(method)), method);
@@ -104,7 +104,7 @@ void TestSettingsValues::encodedChoicesDecodeToThemselves()
     QCOMPARE(sv::encodeRounding(RoundingRule::Truncate), QStringLiteral("Kirisute"));
 }
 
-void TestSettingsValues::decodePosition_data()
+void SettingsValuesTest::decodePosition_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint32>("expected");
@@ -128,7 +128,7 @@ void TestSettingsValues::decodePosition_data()
     QTest::newRow("surrounding blanks are allowed") << " 960 " << 960;
 }
 
-void TestSettingsValues::decodePosition()
+void SettingsValuesTest::decodePosition()
 {
     QFETCH(QString, text);
     QFETCH(qint32, expected);
@@ -136,7 +136,7 @@ void TestSettingsValues::decodePosition()
     QCOMPARE(sv::decodePosition(text, numbers), expected);
 }
 
-void TestSettingsValues::encodedPositionReadsBackInEveryLocale_data()
+void SettingsValuesTest::encodedPositionReadsBackInEveryLocale_data()
 {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<qint32>("twips");
@@ -153,7 +153,7 @@ void TestSettingsValues::encodedPositionReadsBackInEveryLocale_data()
 // Positions are stored as plain digits whatever the user's locale; a locale
 // whose group separator is "." or whose digits are not ASCII must still read
 // them back, or the window would jump to the corner after a restart.
-void TestSettingsValues::encodedPositionReadsBackInEveryLocale()
+void SettingsValuesTest::encodedPositionReadsBackInEveryLocale()
 {
     QFETCH(QLocale, locale);
     QFETCH(qint32, twips);
@@ -162,7 +162,7 @@ void TestSettingsValues::encodedPositionReadsBackInEveryLocale()
     QCOMPARE(sv::decodePosition(text, LocaleNumbers(locale)), twips);
 }
 
-void TestSettingsValues::plainDefaultReadsTheSameInEveryLocale_data()
+void SettingsValuesTest::plainDefaultReadsTheSameInEveryLocale_data()
 {
     QTest::addColumn<QLocale>("locale");
     for (const QLocale &locale : otherLocales()) {
@@ -173,7 +173,7 @@ void TestSettingsValues::plainDefaultReadsTheSameInEveryLocale_data()
 // The caller hands over the centred position as a plain number with a point
 // ("7080.5"); in German that point is the group separator and in French it
 // is no number at all, yet the window must still open centred.
-void TestSettingsValues::plainDefaultReadsTheSameInEveryLocale()
+void SettingsValuesTest::plainDefaultReadsTheSameInEveryLocale()
 {
     QFETCH(QLocale, locale);
     const LocaleNumbers numbers(locale);
@@ -183,7 +183,7 @@ void TestSettingsValues::plainDefaultReadsTheSameInEveryLocale()
     QCOMPARE(sv::decodePosition(u"2147483648", numbers), 0);
 }
 
-void TestSettingsValues::localeFormIsReadByTheLocale_data()
+void SettingsValuesTest::localeFormIsReadByTheLocale_data()
 {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("text");
@@ -199,7 +199,7 @@ void TestSettingsValues::localeFormIsReadByTheLocale_data()
 }
 
 // A hand-edited position in the user's own notation is still understood.
-void TestSettingsValues::localeFormIsReadByTheLocale()
+void SettingsValuesTest::localeFormIsReadByTheLocale()
 {
     QFETCH(QLocale, locale);
     QFETCH(QString, text);
@@ -207,5 +207,5 @@ void TestSettingsValues::localeFormIsReadByTheLocale()
     QCOMPARE(sv::decodePosition(text, LocaleNumbers(locale)), expected);
 }
 
-QTEST_GUILESS_MAIN(TestSettingsValues)
-#include "tst_settings_values.moc"
+QTEST_GUILESS_MAIN(SettingsValuesTest)
+#include "settings_values_test.moc"
