@@ -13,7 +13,7 @@ import subprocess
 import time
 import unittest
 
-from e2e import DIGIT_KEYS, XSession, Velkor, _wait_for, accessible_name, layout
+from e2e import DIGIT_KEYS, XSession, Velkor, wait_for, accessible_name, layout
 YEN = "\uffe5"  # the ja_JP currency sign
 
 
@@ -122,7 +122,7 @@ class AccessibilityTest(unittest.TestCase):
         self.accessible_app = self.wait_for_application()
         main = self.window("Velkor")
         amount = accessible_name("Text1")
-        if not _wait_for(lambda: any(n.name == amount and "EditableText" in interfaces(n)
+        if not wait_for(lambda: any(n.name == amount and "EditableText" in interfaces(n)
                                      for n in descendants(main)), timeout=5):
             self.fail("the main window's fields have no accessible names: Form1's "
                       "constructor must end with describeForAccessibility(*this)")
@@ -144,7 +144,7 @@ class AccessibilityTest(unittest.TestCase):
                     continue
             return None
 
-        application = _wait_for(find, timeout=20)
+        application = wait_for(find, timeout=20)
         self.assertIsNotNone(application, "velkor never appeared on the AT-SPI bus")
         return application
 
@@ -156,7 +156,7 @@ class AccessibilityTest(unittest.TestCase):
                     return window
             return None
 
-        window = _wait_for(find)
+        window = wait_for(find)
         self.assertIsNotNone(window, "no accessible window named %r" % title)
         return window
 
@@ -168,7 +168,7 @@ class AccessibilityTest(unittest.TestCase):
                     and (interface is None or interface in interfaces(node))
                     and (role is None or node.getRole() == role))
 
-        found = _wait_for(lambda: next((n for n in descendants(root) if matches(n)), None),
+        found = wait_for(lambda: next((n for n in descendants(root) if matches(n)), None),
                           timeout=5)
         self.assertIsNotNone(found, "nothing named %r under %r" % (name, root.name))
         return found
@@ -189,7 +189,7 @@ class AccessibilityTest(unittest.TestCase):
         return None, None
 
     def wait_text(self, accessible, expected):
-        _wait_for(lambda: text_of(accessible) == expected, timeout=5)
+        wait_for(lambda: text_of(accessible) == expected, timeout=5)
         self.assertEqual(text_of(accessible), expected)
 
     def assert_announced(self, name, expected):
@@ -200,7 +200,7 @@ class AccessibilityTest(unittest.TestCase):
             return any(kind.startswith("object:text-changed:insert") and source == name
                        and expected in str(data) for kind, source, data in self.events)
 
-        self.assertTrue(_wait_for(heard, timeout=5),
+        self.assertTrue(wait_for(heard, timeout=5),
                         "%r was not announced for %s; heard %r" % (expected, name, self.events))
 
     # -- keyboard -----------------------------------------------------------
@@ -216,7 +216,7 @@ class AccessibilityTest(unittest.TestCase):
             if arrived():
                 return
             self.app.key("Tab")
-            _wait_for(lambda: self.focused(window)[0] is not None, timeout=2)
+            wait_for(lambda: self.focused(window)[0] is not None, timeout=2)
         self.assertTrue(arrived(), "Tab never reached %r; the focus is on %r"
                         % (name, self.focused(window)))
 
@@ -232,10 +232,10 @@ class AccessibilityTest(unittest.TestCase):
 
         self.app.focus()
         amount.queryComponent().grabFocus()
-        _wait_for(lambda: self.focused(main)[0] == accessible_name("Text1"), timeout=5)
+        wait_for(lambda: self.focused(main)[0] == accessible_name("Text1"), timeout=5)
         self.app.type("995")
         rate.queryComponent().grabFocus()
-        _wait_for(lambda: self.focused(main)[0] == accessible_name("Text2"), timeout=5)
+        wait_for(lambda: self.focused(main)[0] == accessible_name("Text2"), timeout=5)
         self.app.type("3")
         self.app.key("Return")
 
@@ -251,9 +251,9 @@ class AccessibilityTest(unittest.TestCase):
             .queryEditableText().setTextContents("1000")
         per_cent = self.find(main, accessible_name("Option2"), role=pyatspi.ROLE_RADIO_BUTTON)
         per_cent.queryAction().doAction(0)
-        _wait_for(lambda: per_cent.getState().contains(pyatspi.STATE_CHECKED), timeout=5)
+        wait_for(lambda: per_cent.getState().contains(pyatspi.STATE_CHECKED), timeout=5)
         rate = self.find(main, accessible_name("Text3"), interface="EditableText")
-        self.assertTrue(_wait_for(lambda: rate.getState().contains(pyatspi.STATE_ENABLED),
+        self.assertTrue(wait_for(lambda: rate.getState().contains(pyatspi.STATE_ENABLED),
                                   timeout=5), "picking per cent left its rate field disabled")
         rate.queryEditableText().setTextContents("15")
         calculate = self.find(main, accessible_name("Command1"), role=pyatspi.ROLE_PUSH_BUTTON)
@@ -287,12 +287,12 @@ class AccessibilityTest(unittest.TestCase):
                           if name == action_name or (action_name == "click" and name == "press")]
                 self.assertTrue(wanted, names)
                 actions.doAction(wanted[0])
-                self.assertTrue(_wait_for(lambda: enabled(per_cent_rate) == is_per_cent
+                self.assertTrue(wait_for(lambda: enabled(per_cent_rate) == is_per_cent
                                           and enabled(tenths_rate) != is_per_cent, timeout=5),
                                 "the rate fields did not follow the pick")
                 self.assertTrue(button.getState().contains(pyatspi.STATE_CHECKED))
                 stored = "Per" if is_per_cent else "Wari"
-                self.assertTrue(_wait_for(lambda: ("Henhou=" + stored) in self.stored_text(),
+                self.assertTrue(wait_for(lambda: ("Henhou=" + stored) in self.stored_text(),
                                           timeout=5), self.stored_text())
 
     def stored_text(self):
@@ -306,7 +306,7 @@ class AccessibilityTest(unittest.TestCase):
         self.app.focus()
         self.app.key("ctrl+s")
         pad = self.window(layout()["Form3"]["title"])
-        self.assertTrue(_wait_for(lambda: self.focused(pad)[0] == pad_key("Command2"), timeout=10),
+        self.assertTrue(wait_for(lambda: self.focused(pad)[0] == pad_key("Command2"), timeout=10),
                         "the pad opened without the focus on its calculate key")
 
         # Amount 995: pick the amount entry, then the keys 9, 9, 5. Once an

@@ -23,7 +23,7 @@ class MainWindow(e2e.Velkor):
         return r.stdout.split()
 
     def wait_windows(self, title, count, timeout=10):
-        found = e2e._wait_for(lambda: len(self.windows(title)) >= count, timeout=timeout)
+        found = e2e.wait_for(lambda: len(self.windows(title)) >= count, timeout=timeout)
         if not found:
             raise AssertionError("%d %r windows did not appear" % (count, title))
         return self.windows(title)
@@ -70,7 +70,7 @@ class MainWindow(e2e.Velkor):
         self.session.set_clipboard("<nothing copied>")
         self.click(name)
         self.key("ctrl+c")
-        return e2e._wait_for(lambda: self._copied(), timeout=3) or ""
+        return e2e.wait_for(lambda: self._copied(), timeout=3) or ""
 
     def _copied(self):
         text = self.session.clipboard()
@@ -149,7 +149,7 @@ class CalculationTest(MainWindowTestCase):
         about = [w for w in app.wait_windows("Velkor", 2) if w != app.window][0]
         app.focus(about)
         app.key("Return")
-        e2e._wait_for(lambda: len(app.windows("Velkor")) == 1, timeout=5)
+        e2e.wait_for(lambda: len(app.windows("Velkor")) == 1, timeout=5)
         self.assertEqual(app.windows("Velkor"), [app.window])
         # Text4 is still empty: Enter went to the box alone.
         self.assertEqual(app.read("Text4"), "")
@@ -202,7 +202,7 @@ class StartUpAndClosingTest(MainWindowTestCase):
         # Given after the window is shown, so wait for it; the 128 pixel
         # picture stays out of the property (desktops showing more take the
         # theme's icon).
-        e2e._wait_for(lambda: sizes(), timeout=10)
+        e2e.wait_for(lambda: sizes(), timeout=10)
         self.assertEqual(sizes(), [(16, 16), (24, 24), (32, 32), (48, 48), (64, 64)])
 
     def test_method_and_position_survive_restarts_without_creep(self):
@@ -271,7 +271,7 @@ class StartUpAndClosingTest(MainWindowTestCase):
         app.wait_windows(e2e.layout()["Form3"]["title"], 1)
         app.focus()
         app.key("F1")
-        help_or_error = e2e._wait_for(
+        help_or_error = e2e.wait_for(
             lambda: app.windows("Velkor ヘルプ") or app.windows("エラー"), timeout=10)
         self.assertTrue(help_or_error)
         if app.windows("エラー"):

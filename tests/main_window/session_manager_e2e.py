@@ -95,7 +95,7 @@ class SessionManagerTest(MainWindowTestCase):
         position the program saves."""
         before = self.app.frame()
         self.app.session.xdotool("windowmove", self.app.window, x, y)
-        e2e._wait_for(lambda: self.app.frame() != before, timeout=30)
+        e2e.wait_for(lambda: self.app.frame() != before, timeout=30)
         return self.app.wait_frame_settled()[:2]
 
     def stored_position(self):
@@ -109,7 +109,7 @@ class SessionManagerTest(MainWindowTestCase):
         self.assertTrue(self.app.windows("Velkor"), "the main window is gone")
 
     def assertSavedSoon(self, position):
-        e2e._wait_for(lambda: self.stored_position() == position, timeout=30)
+        e2e.wait_for(lambda: self.stored_position() == position, timeout=30)
         self.assertEqual(self.stored_position(), position)
 
     def assertIdle(self):

@@ -7,7 +7,7 @@ import re
 import time
 import unittest
 
-from e2e import DIGIT_KEYS, E2ETestCase, Velkor, XSession, _wait_for, layout
+from e2e import DIGIT_KEYS, E2ETestCase, Velkor, XSession, wait_for, layout
 
 
 class Frame:
@@ -57,7 +57,7 @@ class NumericPadTest(E2ETestCase):
             time.sleep(0.1)
             return None
 
-        frame = _wait_for(settled, timeout=10)
+        frame = wait_for(settled, timeout=10)
         self.assertIsNotNone(frame, "window %s kept moving" % wid)
         return frame
 
@@ -76,7 +76,7 @@ class NumericPadTest(E2ETestCase):
     def open_pad(self, app):
         app.focus()
         app.key("ctrl+s")
-        pad = _wait_for(lambda: self.pad_window(app), timeout=10)
+        pad = wait_for(lambda: self.pad_window(app), timeout=10)
         self.assertIsNotNone(pad, "Ctrl+S opened no pad")
         return pad, self.stable_frame(pad)
 
@@ -98,7 +98,7 @@ class NumericPadTest(E2ETestCase):
         self.x.set_clipboard("")
         self.click(app.window, name, "Form1")
         app.key("ctrl+c")
-        return _wait_for(lambda: self.x.clipboard().strip(), timeout=5)
+        return wait_for(lambda: self.x.clipboard().strip(), timeout=5)
 
     def test_pad_opens_flush_and_enters_995_at_3_tenths(self):
         app = self.launch()
@@ -133,9 +133,9 @@ class NumericPadTest(E2ETestCase):
         def pad_is_active():
             self.x.run("xdotool", "windowactivate", "--sync", pad_id, check=False)
             return self.x.run("xdotool", "getactivewindow", check=False).stdout.strip() == pad_id
-        self.assertTrue(_wait_for(pad_is_active, timeout=5), "the pad did not become active")
+        self.assertTrue(wait_for(pad_is_active, timeout=5), "the pad did not become active")
         app.key("alt+F4")
-        self.assertTrue(_wait_for(lambda: self.pad_window(app) is None), "the pad did not close")
+        self.assertTrue(wait_for(lambda: self.pad_window(app) is None), "the pad did not close")
 
         self.x.xdotool("windowmove", "--sync", app.window, 150, 90)
         main = self.stable_frame(app.window)

@@ -7,7 +7,7 @@ import configparser
 import re
 import subprocess
 
-from e2e import _wait_for
+from e2e import wait_for
 
 # The option buttons, and what each stores, as (key, value).
 OPTION_VALUES = {
@@ -60,7 +60,7 @@ def settled_geometry(session, wid):
         subprocess.run(["sleep", "0.1"])
         return None
 
-    return _wait_for(settled, timeout=10) or client_geometry(session, wid)
+    return wait_for(settled, timeout=10) or client_geometry(session, wid)
 
 
 def move_to_control(session, wid, name):
@@ -93,4 +93,4 @@ def window_of(session, process, title="Velkor", timeout=20):
                         "--name", "^" + title + "$", check=False)
         ids = r.stdout.split()
         return ids[0] if ids else None
-    return _wait_for(find, timeout=timeout)
+    return wait_for(find, timeout=timeout)

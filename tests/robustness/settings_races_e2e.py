@@ -18,7 +18,7 @@ import tempfile
 import time
 import unittest
 
-from e2e import E2ETestCase, Velkor, _wait_for
+from e2e import E2ETestCase, Velkor, wait_for
 from settings_e2e_support import (OPTION_VALUES, click_control, frame_position, move_to_control,
                                   parse_settings, sanitizer_report, settled_geometry, window_of)
 
@@ -125,7 +125,7 @@ class SettingsRaceTest(E2ETestCase):
                     # kills left behind (a lock, a temporary file) must not
                     # keep it from landing, nor hold it up for the lock's
                     # 5 s timeout.
-                    landed = _wait_for(lambda: all(
+                    landed = wait_for(lambda: all(
                         self.entries_now().get(key) == value for key, value in new.items()),
                         timeout=4)
                     self.assertTrue(landed, "%s (%s): the save was lost; folder holds %r" % (
@@ -166,7 +166,7 @@ class SettingsRaceTest(E2ETestCase):
         for option in picks:
             click_control(self.x, app.window, option)
         expected = dict(OPTION_VALUES[option] for option in picks)
-        _wait_for(lambda: all(self.entries_now().get(k) == v for k, v in expected.items()),
+        wait_for(lambda: all(self.entries_now().get(k) == v for k, v in expected.items()),
                   timeout=10)
         app.focus()
         self.x.xdotool("key", "ctrl+e")

@@ -26,7 +26,10 @@ import unittest
 TIME_SCALE = float(os.environ.get("VELKOR_E2E_TIME_SCALE", "3"))
 
 
-def _wait_for(predicate, timeout=10.0, interval=0.05):
+def wait_for(predicate, timeout=10.0, interval=0.05):
+    """The first true value predicate() returns, asked every interval
+    seconds; once timeout (times TIME_SCALE) has passed, whatever it returns
+    then."""
     deadline = time.monotonic() + timeout * TIME_SCALE
     while time.monotonic() < deadline:
         value = predicate()
@@ -114,7 +117,7 @@ class XSession:
             with open(log_path, "w") as log:
                 self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-            _wait_for(lambda: subprocess.run(
+            wait_for(lambda: subprocess.run(
                 ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                 capture_output=True, text=True).stdout.find("window id") >= 0, timeout=10)
             if self._frames_a_window():
@@ -130,7 +133,7 @@ class XSession:
                 ["xmessage", "-name", "velkor-wm-probe", "-title", "velkor-wm-probe", "probe"],
                 env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.PIPE, text=True)
-            framed = _wait_for(lambda: self._probe_is_framed(probe.pid), timeout=2)
+            framed = wait_for(lambda: self._probe_is_framed(probe.pid), timeout=2)
             probe.kill()
             _, err = probe.communicate()
             if framed:
@@ -235,7 +238,7 @@ class Velkor:
                                  str(self.process.pid), "--name", "^" + title + "$", check=False)
             ids = r.stdout.split()
             return ids[0] if ids else None
-        wid = _wait_for(find, timeout=timeout)
+        wid = wait_for(find, timeout=timeout)
         if not wid:
             raise AssertionError("window %r did not appear" % title)
         return wid

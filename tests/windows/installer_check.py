@@ -93,14 +93,14 @@ class InstallerTest(unittest.TestCase):
         program = subprocess.Popen([WINE, exe], env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: program.poll() is None and program.kill())
-        window = e2e._wait_for(lambda: self.x.run("xdotool", "search", "--onlyvisible", "--name",
+        window = e2e.wait_for(lambda: self.x.run("xdotool", "search", "--onlyvisible", "--name",
                                                   "^Velkor$", check=False).stdout.split(),
                                timeout=60)
         self.assertTrue(window, "the installed program showed no window")
         self.assertIsNone(program.poll(), "the installed program ended at once")
         subprocess.run([WINE, "wineboot", "--end-session"], env=self.env, timeout=120,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        ended = e2e._wait_for(lambda: program.poll() is not None, timeout=60)
+        ended = e2e.wait_for(lambda: program.poll() is not None, timeout=60)
         self.assertTrue(ended, "the program did not end with the session")
         self.assertEqual(program.returncode, 0)
         self.assertTrue(os.path.isfile(self.settings), "no settings saved at the session's end")

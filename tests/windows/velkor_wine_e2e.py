@@ -131,7 +131,7 @@ class WineVelkor(e2e.Velkor):
         return named
 
     def wait_window(self, title, timeout=60):
-        wid = e2e._wait_for(lambda: (self.windows_named(title) or [None])[0], timeout=timeout)
+        wid = e2e.wait_for(lambda: (self.windows_named(title) or [None])[0], timeout=timeout)
         if not wid:
             raise AssertionError("window %r did not appear" % title)
         return wid
@@ -184,10 +184,10 @@ class WineVelkor(e2e.Velkor):
         """A field's text: a click selects all of it, Ctrl+C copies it."""
         marker = "<nothing copied>"
         self.session.set_clipboard(marker)
-        e2e._wait_for(lambda: self.session.clipboard() == marker, timeout=5)
+        e2e.wait_for(lambda: self.session.clipboard() == marker, timeout=5)
         self.click(rect)
         self.key("ctrl+c")
-        text = e2e._wait_for(
+        text = e2e.wait_for(
             lambda: (lambda t: t if t and t != marker else None)(self.session.clipboard()),
             timeout=10)
         return text or ""
@@ -288,22 +288,22 @@ class WineProgramTest(unittest.TestCase):
         # A right click on the window with the amount empty offers the paste.
         app.click(TEXT1, double=True)
         self.x.set_clipboard("1234")
-        e2e._wait_for(lambda: self.x.clipboard() == "1234", timeout=5)
+        e2e.wait_for(lambda: self.x.clipboard() == "1234", timeout=5)
         g = app.geometry()
         app.click_client(g["WIDTH"] - 8, g["HEIGHT"] - 8, 3)
-        box = e2e._wait_for(lambda: (app.windows_named("確認") or [None])[0], timeout=30)
+        box = e2e.wait_for(lambda: (app.windows_named("確認") or [None])[0], timeout=30)
         self.assertIsNotNone(box, "the right click offered no paste")
         self.screenshot("wine-paste-box.png")
         app.focus(box)
         app.key("Return")
-        e2e._wait_for(lambda: not app.windows_named("確認"), timeout=20)
+        e2e.wait_for(lambda: not app.windows_named("確認"), timeout=20)
         app.focus()
         self.assertEqual(app.wait_for_text(TEXT1, "1234"), "1234")
 
         # Ctrl+S opens the pad flush against the main window's right edge.
         main = app.settled_frame()
         app.key("ctrl+s")
-        pad = e2e._wait_for(lambda: (app.windows_named(PAD_TITLE) or [None])[0], timeout=30)
+        pad = e2e.wait_for(lambda: (app.windows_named(PAD_TITLE) or [None])[0], timeout=30)
         self.assertIsNotNone(pad, "Ctrl+S opened no pad")
         pad_frame = app.settled_frame(pad)
         self.screenshot("wine-pad.png")
