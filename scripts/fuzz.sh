@@ -12,13 +12,6 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-30}"
 shift || true
-all_targets=(fuzz_locale_number fuzz_calculation fuzz_key_filter fuzz_settings_values
-    fuzz_settings_file)
-if [[ $# -gt 0 ]]; then
-    targets=("$@")
-else
-    targets=("${all_targets[@]}")
-fi
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [[ "$seconds" -eq 0 ]]; then
     echo "usage: $0 [seconds per target] [target ...]" >&2
     exit 2
@@ -27,7 +20,15 @@ fi
 if [[ ! -f build/fuzz/build.ninja ]]; then
     cmake --preset fuzz >/dev/null
 fi
-cmake --build --preset fuzz --target "${targets[@]}"
+if [[ $# -gt 0 ]]; then
+    targets=("$@")
+    cmake --build --preset fuzz --target "${targets[@]}"
+else
+    # The list is fuzz/CMakeLists.txt's, written at configure time (the build
+    # configures again first if that file changed).
+    cmake --build --preset fuzz --target velkor_fuzzers
+    mapfile -t targets <build/fuzz/fuzz/targets.txt
+fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/velkor-fuzz.XXXXXX")"
 pids=()
