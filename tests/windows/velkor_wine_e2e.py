@@ -24,12 +24,6 @@ WINESERVER = (
     "/usr/lib/wine/wineserver64" if os.access("/usr/lib/wine/wineserver64", os.X_OK)
     else "wineserver")
 
-# The main window's client area and fields in twips, as the Linux e2e tests
-# have them.
-CLIENT_TWIPS = (4245, 4035)
-TEXT1 = (1200, 120, 2055, 270)
-TEXT4 = (1200, 3240, 2055, 270)
-TEXT5 = (1200, 3600, 2055, 270)
 PAD_TITLE = "数字入力盤"
 # How far openbox's frame of a Wine window may stand from the one Windows
 # reports, in pixels.
@@ -163,14 +157,11 @@ class WineVelkor(e2e.Velkor):
             time.sleep(0.2)
         raise AssertionError("the window manager did not settle the frame")
 
-    def click(self, rect, button=1, double=False):
-        """Clicks the middle of a control given in client-area twips."""
-        g = self.geometry()
-        scale = g["WIDTH"] / CLIENT_TWIPS[0]
-        menu_bar = g["HEIGHT"] - round(CLIENT_TWIPS[1] * scale)
-        x = round((rect[0] + rect[2] / 2) * scale)
-        y = menu_bar + round((rect[1] + rect[3] / 2) * scale)
-        self.session.xdotool("mousemove", "--window", self.window, x, y)
+    def click(self, name, button=1, double=False):
+        """Clicks the middle of the main window's control of that name, where
+        the layout table puts it (e2e.layout, asked of the Windows build's
+        layout query under Wine)."""
+        self.session.move_to_control(self.window, name)
         time.sleep(0.1)
         self.session.xdotool("click", "--repeat", 2 if double else 1, button)
         time.sleep(0.3)
@@ -180,26 +171,26 @@ class WineVelkor(e2e.Velkor):
         time.sleep(0.1)
         self.session.xdotool("click", button)
 
-    def read(self, rect):
+    def read(self, name):
         """A field's text: a click selects all of it, Ctrl+C copies it."""
         marker = "<nothing copied>"
         self.session.set_clipboard(marker)
         e2e.wait_for(lambda: self.session.clipboard() == marker, timeout=5)
-        self.click(rect)
+        self.click(name)
         self.key("ctrl+c")
         text = e2e.wait_for(
             lambda: (lambda t: t if t and t != marker else None)(self.session.clipboard()),
             timeout=10)
         return text or ""
 
-    def wait_for_text(self, rect, expected, timeout=20):
+    def wait_for_text(self, name, expected, timeout=20):
         """The field's text once it shows the expected one, or what it shows
         when the time is up."""
         deadline = time.monotonic() + timeout
-        text = self.read(rect)
+        text = self.read(name)
         while text != expected and time.monotonic() < deadline:
             time.sleep(0.2)
-            text = self.read(rect)
+            text = self.read(name)
         return text
 
     def settings_text(self):
@@ -256,12 +247,12 @@ class WineProgramTest(unittest.TestCase):
         app.key("Tab", "Tab")  # the method group, then the tenths rate
         app.type("3")
         app.key("Return")
-        self.assertEqual(app.wait_for_text(TEXT4, "￥697"), "￥697")
-        self.assertEqual(app.read(TEXT5), "￥298")
+        self.assertEqual(app.wait_for_text("Text4", "￥697"), "￥697")
+        self.assertEqual(app.read("Text5"), "￥298")
         self.screenshot("wine-main-window.png")
 
         # Per cent, a new place, then closed as a user closes it.
-        app.click(TEXT1, double=True)  # clears the amount
+        app.click("Text1", double=True)  # clears the amount
         app.focus()
         app.key("Tab", "Right")
         app.session.xdotool("windowmove", app.window, 300, 200)
@@ -283,10 +274,10 @@ class WineProgramTest(unittest.TestCase):
         app.key("Tab", "Tab")  # per cent came back: its field is the second stop
         app.type("30")
         app.key("Return")
-        self.assertEqual(app.wait_for_text(TEXT4, "￥697"), "￥697")
+        self.assertEqual(app.wait_for_text("Text4", "￥697"), "￥697")
 
         # A right click on the window with the amount empty offers the paste.
-        app.click(TEXT1, double=True)
+        app.click("Text1", double=True)
         self.x.set_clipboard("1234")
         e2e.wait_for(lambda: self.x.clipboard() == "1234", timeout=5)
         g = app.geometry()
@@ -298,7 +289,7 @@ class WineProgramTest(unittest.TestCase):
         app.key("Return")
         e2e.wait_for(lambda: not app.windows_named("確認"), timeout=20)
         app.focus()
-        self.assertEqual(app.wait_for_text(TEXT1, "1234"), "1234")
+        self.assertEqual(app.wait_for_text("Text1", "1234"), "1234")
 
         # Ctrl+S opens the pad flush against the main window's right edge.
         main = app.settled_frame()
