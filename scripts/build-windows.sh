@@ -191,16 +191,15 @@ log "building Velkor for Windows"
 nice cmake --preset windows >/dev/null
 nice cmake --build --preset windows --parallel "$jobs"
 
-wineserver=/usr/lib/wine/wineserver64
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+wine=tests/windows/wine.sh
 # Waits until every Wine process of the prefix has ended.
-wine_settle() { WINEPREFIX=$1 "$wineserver" -w || true; }
+wine_settle() { WINEPREFIX=$1 "$wine" wineserver -w || true; }
 
 if [ "$mode" = all ]; then
     # Fresh prefixes every run, made before anything runs in them: the suites'
     # (Wine's null display driver) and the end-to-end test's (X11).
     for prefix in "$build/wine" "$build/tests/windows/wine-e2e"; do
-        WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
+        WINEPREFIX=$prefix "$wine" wineserver -k 2>/dev/null || true
         wine_settle "$prefix"
         rm -rf "$prefix" "$prefix.lock"
     done

@@ -20,10 +20,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import e2e  # noqa: E402
-WINE = "/usr/lib/wine/wine64" if os.access("/usr/lib/wine/wine64", os.X_OK) else "wine"
-WINESERVER = (
-    "/usr/lib/wine/wineserver64" if os.access("/usr/lib/wine/wineserver64", os.X_OK)
-    else "wineserver")
+WINE = [os.path.join(HERE, "wine.sh"), "wine"]
+WINESERVER = [os.path.join(HERE, "wine.sh"), "wineserver"]
 INSTALLER = None
 
 
@@ -33,12 +31,11 @@ class InstallerTest(unittest.TestCase):
     def setUpClass(cls):
         cls.prefix = os.environ["WINEPREFIX"]
         cls.x = e2e.XSession(window_manager=False)
-        cls.env = dict(cls.x.env, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-                       LC_ALL="ja_JP.UTF-8")
+        cls.env = dict(cls.x.env, LC_ALL="ja_JP.UTF-8")
         for name in list(cls.env):
             if name.startswith(("QT_", "WINEQT_")) or name == "WINEPATH":
                 del cls.env[name]
-        subprocess.run([WINESERVER, "-k"], env=cls.env, check=False)
+        subprocess.run(WINESERVER + ["-k"], env=cls.env, check=False)
         shutil.rmtree(cls.prefix, ignore_errors=True)
         subprocess.run([os.path.join(HERE, "wine-prefix.sh")], env=cls.env, check=True)
         users = [u for u in glob.glob(os.path.join(cls.prefix, "drive_c", "users", "*"))
@@ -52,16 +49,16 @@ class InstallerTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        subprocess.run([WINESERVER, "-k"], env=cls.env, check=False)
-        subprocess.run([WINESERVER, "-w"], env=cls.env, check=False)
+        subprocess.run(WINESERVER + ["-k"], env=cls.env, check=False)
+        subprocess.run(WINESERVER + ["-w"], env=cls.env, check=False)
         cls.x.close()
 
     def wine(self, *args, timeout=300):
-        result = subprocess.run([WINE, *args], env=self.env, timeout=timeout,
+        result = subprocess.run(WINE + list(args), env=self.env, timeout=timeout,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # The uninstaller runs a copy of itself and returns at once: wait for
         # every process of the prefix.
-        subprocess.run([WINESERVER, "-w"], env=self.env, timeout=timeout, check=False)
+        subprocess.run(WINESERVER + ["-w"], env=self.env, timeout=timeout, check=False)
         return result.returncode
 
     def test_silent_install_start_and_uninstall(self):
@@ -90,7 +87,7 @@ class InstallerTest(unittest.TestCase):
         # The installed program starts and runs, on nothing but what the
         # package holds (no WINEPATH), and its settings land in the user's
         # folder: the end of the session makes it save its position.
-        program = subprocess.Popen([WINE, exe], env=self.env, stdout=subprocess.DEVNULL,
+        program = subprocess.Popen(WINE + [exe], env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: program.poll() is None and program.kill())
         window = e2e.wait_for(lambda: self.x.run("xdotool", "search", "--onlyvisible", "--name",
@@ -98,7 +95,7 @@ class InstallerTest(unittest.TestCase):
                                timeout=60)
         self.assertTrue(window, "the installed program showed no window")
         self.assertIsNone(program.poll(), "the installed program ended at once")
-        subprocess.run([WINE, "wineboot", "--end-session"], env=self.env, timeout=120,
+        subprocess.run(WINE + ["wineboot", "--end-session"], env=self.env, timeout=120,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         ended = e2e.wait_for(lambda: program.poll() is not None, timeout=60)
         self.assertTrue(ended, "the program did not end with the session")

@@ -19,10 +19,8 @@ import e2e
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD_DIR = os.environ.get("VELKOR_BUILD_DIR", "")
-WINE = "/usr/lib/wine/wine64" if os.access("/usr/lib/wine/wine64", os.X_OK) else "wine"
-WINESERVER = (
-    "/usr/lib/wine/wineserver64" if os.access("/usr/lib/wine/wineserver64", os.X_OK)
-    else "wineserver")
+WINE = [os.path.join(HERE, "wine.sh"), "wine"]
+WINESERVER = [os.path.join(HERE, "wine.sh"), "wineserver"]
 
 PAD_TITLE = "数字入力盤"
 # How far openbox's frame of a Wine window may stand from the one Windows
@@ -81,15 +79,14 @@ class WineSession(e2e.XSession):
 
     def __init__(self):
         super().__init__(window_manager=True, size="1920x1080x24")
-        self.env.update(WINEPREFIX=os.environ["WINEPREFIX"], WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="ja_JP.UTF-8")
+        self.env.update(WINEPREFIX=os.environ["WINEPREFIX"], LC_ALL="ja_JP.UTF-8")
         self.env.pop("WINEPATH", None)
         subprocess.run([os.path.join(HERE, "wine-prefix.sh")], env=self.env, check=True)
 
     def close(self):
         # Every Wine process of the prefix ends with the display.
-        subprocess.run([WINESERVER, "-k"], env=self.env, check=False)
-        subprocess.run([WINESERVER, "-w"], env=self.env, check=False)
+        subprocess.run(WINESERVER + ["-k"], env=self.env, check=False)
+        subprocess.run(WINESERVER + ["-w"], env=self.env, check=False)
         super().close()
 
 
@@ -107,7 +104,7 @@ class WineVelkor(e2e.Velkor):
         return found[0] if found else None
 
     def start(self, title="Velkor"):
-        self.process = subprocess.Popen([WINE, self.binary], env=self.env,
+        self.process = subprocess.Popen(WINE + [self.binary], env=self.env,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.window = self.wait_window(title)
         return self.window

@@ -5,8 +5,7 @@
 # time. Callers running at once wait on one lock; the second finds it made.
 set -eu
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix to make}"
-export WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+wine="$(dirname "$0")/wine.sh"
 
 [ -f "$WINEPREFIX/.velkor-ready" ] && exit 0
 mkdir -p "$(dirname "$WINEPREFIX")"
@@ -14,15 +13,10 @@ exec 9>"$WINEPREFIX.lock"
 flock 9
 [ -f "$WINEPREFIX/.velkor-ready" ] && exit 0
 
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-wineserver=/usr/lib/wine/wineserver64
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
-
 rm -rf "$WINEPREFIX"
 # No display while the prefix is made: nothing may open a window.
-DISPLAY= "$wine" wineboot --init >/dev/null 2>&1
-"$wineserver" -w
+DISPLAY= "$wine" wine wineboot --init >/dev/null 2>&1
+"$wine" wineserver -w
 if [ "${VELKOR_WINE_GRAPHICS:-x11}" = null ]; then
     # Wine's null display driver: windows are made but drawn nowhere, so the
     # test suites (Qt's offscreen platform) need no X server.
@@ -32,8 +26,8 @@ REGEDIT4
 [HKEY_CURRENT_USER\Software\Wine\Drivers]
 "Graphics"="null"
 REG
-    DISPLAY= "$wine" regedit /S 'Z:'"$WINEPREFIX"'/velkor-graphics.reg' >/dev/null 2>&1
-    "$wineserver" -w
+    DISPLAY= "$wine" wine regedit /S 'Z:'"$WINEPREFIX"'/velkor-graphics.reg' >/dev/null 2>&1
+    "$wine" wineserver -w
 fi
 # Qt's offscreen platform reads fonts from one folder (QT_QPA_FONTDIR, set by
 # wine-run.sh): the host's DejaVu and Noto CJK, which the Linux suites use too.

@@ -3,15 +3,12 @@
 # every Windows test, and the end-to-end test's way of starting velkor.exe.
 # The cross Qt's DLLs and the mingw runtime are found through WINEPATH, the
 # build tree holding no copies of them. WINEPREFIX names the Wine prefix
-# (made here on first use, under a lock, so parallel tests never boot it twice).
+# (made here on first use, under a lock, so parallel tests never boot it twice);
+# wine.sh has the rest of Wine's settings.
 set -eu
 
 qt=${VELKOR_WINDOWS_QT:-${XDG_CACHE_HOME:-$HOME/.cache}/velkor/qt-6.4.2-mingw}
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix to use}"
-export WINEPREFIX WINEARCH=win64
-export WINEDEBUG=${WINEDEBUG:--all}
-# No Mono or Gecko download prompts while the prefix is made.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 # Qt sends test and log output to the debugger when no console window is
 # attached, as under Wine: this keeps it on stdout and stderr for CTest.
 export QT_FORCE_STDERR_LOGGING=1
@@ -23,8 +20,6 @@ for name in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
 done
 export WINEPATH="Z:$qt/bin;Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib"
 
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-
-VELKOR_WINE_GRAPHICS=${VELKOR_WINE_GRAPHICS:-null} "$(dirname "$0")/wine-prefix.sh"
-exec "$wine" "$@"
+here=$(dirname "$0")
+VELKOR_WINE_GRAPHICS=${VELKOR_WINE_GRAPHICS:-null} "$here/wine-prefix.sh"
+exec "$here/wine.sh" wine "$@"
