@@ -18,6 +18,11 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
 namespace velkor {
 
 namespace {
@@ -82,14 +87,89 @@ public:
 
 } // namespace
 
-void preferX11Platform()
+const char kNoDisplayMessage[] =
+    "velkor: 画面が見つかりません。DISPLAY（X11）か WAYLAND_DISPLAY（Wayland）を設定してください。"
+    " / No display or compositor was found: set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland).\n";
+
+void choosePlatform()
 {
 #ifndef Q_OS_WIN
     // Wine sets DISPLAY too, but a Windows program has only the windows plugin.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+    // Qt itself ignores an empty QT_QPA_PLATFORM, and an empty DISPLAY names
+    // no display.
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        return;
+    }
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    } else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "wayland");
     }
 #endif
+}
+
+namespace {
+
+// A message Qt gave while the application was being created.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray file;
+    int line;
+    QByteArray function;
+    QByteArray category;
+    QString text;
+};
+
+std::mutex g_heldMutex;
+std::vector<HeldMessage> g_held;
+QtMessageHandler g_handlerBeforeStart = nullptr;
+
+// Holds Qt's messages until the start is known to work: a start that fails
+// warns about every plugin it tried, in words meant for Qt's developers. A
+// fatal message before any platform has started is that failure (Qt ends the
+// process right after it), anything else fatal is left to Qt.
+void holdDuringStart(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg && QGuiApplication::platformName().isEmpty()) {
+        std::fputs(kNoDisplayMessage, stderr);
+        std::fflush(stderr);
+        // Nothing has been opened or written yet; the half-made application
+        // is not to be torn down.
+        std::_Exit(1);
+    }
+    if (type == QtFatalMsg) {
+        g_handlerBeforeStart(type, context, text);
+        return;
+    }
+    const std::lock_guard lock(g_heldMutex);
+    g_held.push_back({type, context.file, context.line, context.function, context.category, text});
+}
+
+} // namespace
+
+std::unique_ptr<QApplication> startApplication(int &argc, char *argv[])
+{
+    choosePlatform();
+    g_handlerBeforeStart = qInstallMessageHandler(holdDuringStart);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(g_handlerBeforeStart);
+    std::vector<HeldMessage> held;
+    {
+        const std::lock_guard lock(g_heldMutex);
+        held.swap(g_held);
+    }
+    // A null text in the context stays null: the default handler tells a
+    // missing category from an empty one.
+    const auto text = [](const QByteArray &bytes) {
+        return bytes.isNull() ? nullptr : bytes.constData();
+    };
+    for (const HeldMessage &message : held) {
+        const QMessageLogContext context(text(message.file), message.line, text(message.function),
+                                         text(message.category));
+        g_handlerBeforeStart(message.type, context, message.text);
+    }
+    return app;
 }
 
 QStringList qtTranslationFolders()
@@ -140,8 +220,8 @@ void followSession(Form1 &mainWindow, SessionEvents &session)
 
 int runApplication(int argc, char *argv[])
 {
-    preferX11Platform();
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> application = startApplication(argc, argv);
+    QApplication &app = *application;
     loadQtJapanese(app);
     QApplication::setStyle(new DeferredIconsStyle);
     QCoreApplication::setOrganizationName(QStringLiteral("Velkor"));

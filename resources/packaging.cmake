@@ -21,7 +21,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velkor developers <velkor@velkor.io>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
+# Qt's Wayland plugin is recommended, not required: the program prefers X11
+# (only there can a window keep its place) and runs through XWayland on most
+# Wayland desktops, so an X11 machine need not take the plugin and the
+# compositor and QML libraries it depends on; apt installs recommends by
+# default, so a session with Wayland alone still gets it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, qt6-wayland")
 # Without a platform plugin the program cannot open a window, and libqt6gui6
 # only recommends the package that has them. Qt's Japanese translation gives
 # the standard buttons and the context menus Japanese texts.

@@ -12,6 +12,9 @@ packages=(
     fonts-noto-cjk qt6-translations-l10n
     # tests: a real X server, a window manager, screenshots, X tools
     xvfb xauth openbox xdotool xclip x11-utils imagemagick python3
+    # the start on Wayland alone: a compositor that needs no screen (weston's
+    # headless backend) and Qt's Wayland plugin, which the package recommends
+    weston qt6-wayland
     # the exact rationals the calculation tests and the fuzz target compare against
     libgmp-dev
     # accessibility tests: a session bus, the AT-SPI registry and its Python client
