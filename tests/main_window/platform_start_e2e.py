@@ -62,7 +62,7 @@ class PlatformStartTest(unittest.TestCase):
             weston.wait(10)
         self.addCleanup(stop)
         path = os.path.join(self.runtime, socket)
-        if not e2e._wait_for(lambda: os.path.exists(path), timeout=20):
+        if not e2e.wait_for(lambda: os.path.exists(path), timeout=20):
             self.fail("weston did not start: " + open(log.name, errors="replace").read())
         return socket
 
@@ -108,7 +108,7 @@ class PlatformStartTest(unittest.TestCase):
                     with open(err_path, encoding="utf-8", errors="replace") as f:
                         return f.read()
                 try:
-                    titled = e2e._wait_for(
+                    titled = e2e.wait_for(
                         lambda: any(WAYLAND_WINDOW in line and WAYLAND_TITLE in line
                                     for line in trace().splitlines()), timeout=30)
                     self.assertTrue(titled, "no Wayland window titled Velkor: " + trace()[-2000:])
