@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QMargins>
+#include <QPointer>
+#include <QRect>
+#include <QScreen>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStringList>
@@ -15,6 +19,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace velkor {
 
@@ -77,6 +84,23 @@ void followLink(QTextBrowser *browser, const QUrl &link)
     }
 }
 
+// The name the program hands over is not the file looked for, so the box names
+// the document itself and every folder it was looked for in; a name that
+// stands for no document at all is named as it was asked for.
+QString missingDocumentPrompt(const QString &helpFileName)
+{
+    const QString name = documentName(helpFileName);
+    if (name.isEmpty()) {
+        return QStringLiteral("ヘルプファイル %1 が見つかりません。").arg(helpFileName);
+    }
+    QString prompt =
+        QStringLiteral("ヘルプファイル %1 が見つかりません。\n\n探した場所：").arg(name);
+    for (const QString &folder : HelpViewer::searchFolders()) {
+        prompt += QLatin1Char('\n') + QDir::toNativeSeparators(folder);
+    }
+    return prompt;
+}
+
 QWidget *createHelpWindow(const QString &path, QWidget *parent)
 {
     // A child window of the program's window, so that it closes with it and
@@ -106,6 +130,69 @@ QWidget *createHelpWindow(const QString &path, QWidget *parent)
     return window;
 }
 
+// The frame the window has, or, before the window manager has framed it, the
+// one the program's window has: the same window manager draws both.
+QMargins frameMarginsOf(const QWidget *window, const QWidget *owner)
+{
+    if (const QWindow *handle = window->windowHandle(); handle && window->isVisible()) {
+        return handle->frameMargins();
+    }
+    if (owner && owner->windowHandle()) {
+        return owner->windowHandle()->frameMargins();
+    }
+    return {};
+}
+
+// Moves and shrinks the help window so that its frame lies wholly within the
+// screen's available area, on a small screen as on a large one: centred on
+// the owner's window (or the screen) at first, and from where it is once it
+// has been shown (the window manager may have framed it past an edge).
+void fitIntoAvailableArea(QWidget *window, const QWidget *owner, bool isFirstShow)
+{
+    const QScreen *screen = owner ? owner->screen() : window->screen();
+    if (!screen) {
+        return;
+    }
+    const QMargins frame = frameMarginsOf(window, owner);
+    QRect outer(window->geometry().topLeft() - QPoint(frame.left(), frame.top()),
+                window->size().grownBy(frame));
+    const QRect available = screen->availableGeometry();
+    if (isFirstShow) {
+        outer.moveCenter(owner ? owner->frameGeometry().center() : available.center());
+    }
+    const QRect inner = HelpViewer::fittedGeometry(outer, frame, available);
+    if (inner != window->geometry()) {
+        window->setGeometry(inner);
+    }
+}
+
+// Fits the window again once it is on the screen with its real frame; the
+// estimate before the first show used the owner's.
+class RefitWhenFramed final : public QObject
+{
+public:
+    RefitWhenFramed(QWidget *window, const QWidget *owner)
+        : QObject(window), m_window(window), m_owner(owner)
+    {
+        window->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && m_window->windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            fitIntoAvailableArea(m_window, m_owner, false);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QPointer<const QWidget> m_owner;
+};
+
 } // namespace
 
 HelpViewer::HelpViewer(Services &services) : m_services(services) {}
@@ -115,27 +202,34 @@ HelpViewer::~HelpViewer()
     delete m_window.data();
 }
 
+QStringList HelpViewer::searchFolders()
+{
+    QStringList folders;
+    if (QCoreApplication::instance()) {
+        // Next to the executable in the build tree, ../share/velkor when installed.
+        const QString appDir = QCoreApplication::applicationDirPath();
+        folders << appDir << appDir + QStringLiteral("/../share/velkor");
+    }
+    for (const QString &dir :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        folders << dir + QStringLiteral("/velkor");
+    }
+    for (QString &folder : folders) {
+        folder = QDir::cleanPath(folder);
+    }
+    folders.removeDuplicates();
+    return folders;
+}
+
 QString HelpViewer::resolve(const QString &helpFileName)
 {
     const QString name = documentName(helpFileName);
     if (name.isEmpty()) {
         return {};
     }
-
-    QStringList candidates;
-    if (QCoreApplication::instance()) {
-        // Next to the executable in the build tree, ../share/velkor when installed.
-        const QString appDir = QCoreApplication::applicationDirPath();
-        candidates << appDir + QLatin1Char('/') + name
-                   << appDir + QStringLiteral("/../share/velkor/") + name;
-    }
-    for (const QString &dir :
-         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
-        candidates << dir + QStringLiteral("/velkor/") + name;
-    }
-
-    for (const QString &candidate : std::as_const(candidates)) {
-        const QString path = existingFile(candidate);
+    const QStringList folders = searchFolders();
+    for (const QString &folder : folders) {
+        const QString path = existingFile(folder + QLatin1Char('/') + name);
         if (!path.isEmpty()) {
             return path;
         }
@@ -147,13 +241,13 @@ void HelpViewer::show(const QString &helpFileName, QWidget *parent)
 {
     const QString path = resolve(helpFileName);
     if (path.isEmpty()) {
-        m_services.messageBox(
-            QStringLiteral("ヘルプファイル %1 が見つかりません。").arg(helpFileName),
-            MbOkExclamation, QStringLiteral("エラー"));
+        m_services.messageBox(missingDocumentPrompt(helpFileName), MbOkExclamation,
+                              QStringLiteral("エラー"));
         return;
     }
 
-    if (!m_window) {
+    const bool isFirstShow = !m_window;
+    if (isFirstShow) {
         m_window = createHelpWindow(path, parent);
     } else if (auto *browser = m_window->findChild<QTextBrowser *>(QStringLiteral("helpBrowser"));
                browser && !isSameDocument(browser->source(), QUrl::fromLocalFile(path))) {
@@ -161,6 +255,12 @@ void HelpViewer::show(const QString &helpFileName, QWidget *parent)
     }
 
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    const QWidget *owner = parent ? parent->window() : nullptr;
+    if (isFirstShow) {
+        fitIntoAvailableArea(m_window, owner, true);
+        m_window->winId(); // the native window, to watch for its first expose
+        new RefitWhenFramed(m_window, owner);
+    }
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
@@ -171,6 +271,21 @@ void HelpViewer::close()
     if (m_window) {
         m_window->close();
     }
+}
+
+QRect HelpViewer::fittedGeometry(const QRect &outer, const QMargins &frame, const QRect &available)
+{
+    const QSize room = available.size().shrunkBy(frame);
+    if (room.width() <= 0 || room.height() <= 0) {
+        return outer.marginsRemoved(frame);
+    }
+    QRect fitted(outer.topLeft(),
+                 outer.marginsRemoved(frame).size().boundedTo(room).grownBy(frame));
+    fitted.moveLeft(
+        std::clamp(fitted.left(), available.left(), available.right() - fitted.width() + 1));
+    fitted.moveTop(
+        std::clamp(fitted.top(), available.top(), available.bottom() - fitted.height() + 1));
+    return fitted.marginsRemoved(frame);
 }
 
 QWidget *HelpViewer::window() const

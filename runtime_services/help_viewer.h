@@ -2,7 +2,10 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+class QMargins;
+class QRect;
 class QWidget;
 
 namespace velkor {
@@ -22,13 +25,21 @@ public:
     // Path of the local document that stands for helpFileName, or "" when none
     // is installed.
     static QString resolve(const QString &helpFileName);
+    // The folders resolve looks in, in order.
+    static QStringList searchFolders();
 
     // Opens (or brings forward) the help window; a missing document gives the
-    // message "ヘルプファイル <name> が見つかりません。" (style 48, title "エラー").
+    // message "ヘルプファイル <document> が見つかりません。" followed by the
+    // folders searched (style 48, title "エラー").
     void show(const QString &helpFileName, QWidget *parent);
     void close();
 
     QWidget *window() const;
+
+    // The inner geometry for a window whose outer frame is outer (frame being
+    // its margins) moved, and shrunk where it is larger, so that the frame lies
+    // wholly within available.
+    static QRect fittedGeometry(const QRect &outer, const QMargins &frame, const QRect &available);
 
 private:
     Services &m_services;

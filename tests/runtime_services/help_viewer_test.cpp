@@ -5,8 +5,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QMargins>
+#include <QRect>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,14 +83,23 @@ private slots:
     void showOpensTheDocumentInAHelpWindow_data();
     void showOpensTheDocumentInAHelpWindow();
     void showAgainBringsTheSameWindowForward();
+    void helpWindowFitsTheAvailableArea_data();
+    void helpWindowFitsTheAvailableArea();
+    void fittedGeometryKeepsTheFrameInTheArea_data();
+    void fittedGeometryKeepsTheFrameInTheArea();
     void missingDocumentIsReportedByName_data();
     void missingDocumentIsReportedByName();
+    void missingDocumentNamesTheFoldersSearched();
 
     void linksAreHandledByTheHelpWindow_data();
     void linksAreHandledByTheHelpWindow();
     void clickingAContentsLinkScrollsTheDocument();
     void contentsListEverySection();
-    void noSpaceFallsBetweenJapaneseCharacters();
+    void settingsLocationIsThisPlatforms();
+    void wrongStatementsAreGone_data();
+    void wrongStatementsAreGone();
+    void noSpaceFallsInsideJapaneseText_data();
+    void noSpaceFallsInsideJapaneseText();
 
 private:
     QTextBrowser *openBrowser();
@@ -180,13 +192,14 @@ void HelpViewerTest::showOpensTheDocumentInAHelpWindow_data()
     QTest::newRow("tenths and per cent are explained") << QStringLiteral("割と％");
     QTest::newRow("the rounding rules are explained")
         << QStringLiteral("小数処理方法（四捨五入と切り捨て）");
-    QTest::newRow("the rounding example gives 697 yen") << QStringLiteral("697 円");
-    QTest::newRow("the rounding example gives 696 yen") << QStringLiteral("696 円");
+    QTest::newRow("the rounding example gives 697 yen") << QStringLiteral("697円");
+    QTest::newRow("the rounding example gives 696 yen") << QStringLiteral("696円");
     QTest::newRow("the numeric pad is explained") << QStringLiteral("数字入力盤");
     QTest::newRow("the shortcuts are listed") << QStringLiteral("キー操作");
-    QTest::newRow("the settings file is named") << QStringLiteral("~/.config/Velkor/Velkor.conf");
     QTest::newRow("the amount limit is given")
-        << QStringLiteral("元の金額は、整数部分も小数部分も 15 桁までです。");
+        << QStringLiteral("元の金額は、整数部分も小数部分も15桁までです。");
+    QTest::newRow("characters from an input method reach the amount") << QStringLiteral(
+        "日本語入力で確定した文字（全角の数字や「．」など）と貼り付けた文字はそのまま入る");
     QTest::newRow("the pad's backspace on an empty field beeps")
         << QStringLiteral("欄が空のときに押すと、ビープ音が鳴ります。");
     QTest::newRow("the pad's second point beeps")
@@ -236,14 +249,86 @@ void HelpViewerTest::showAgainBringsTheSameWindowForward()
     QVERIFY(!first->isVisible());
 }
 
+void HelpViewerTest::helpWindowFitsTheAvailableArea_data()
+{
+    QTest::addColumn<bool>("hasOwner");
+    QTest::newRow("opened for the main window") << true;
+    QTest::newRow("opened with no window") << false;
+}
+
+// The offscreen screen is 800 x 600, smaller than the help window's natural
+// size at any scale.
+void HelpViewerTest::helpWindowFitsTheAvailableArea()
+{
+    QFETCH(bool, hasOwner);
+    QWidget owner;
+    owner.resize(300, 280);
+    owner.move(480, 300);
+    if (hasOwner) {
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    }
+    m_viewer->show(QStringLiteral("velkor.hlp"), hasOwner ? &owner : nullptr);
+    QWidget *window = m_viewer->window();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    const QRect available = window->screen()->availableGeometry();
+    QVERIFY2(available.contains(window->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                            .arg(window->frameGeometry().x())
+                            .arg(window->frameGeometry().y())
+                            .arg(window->frameGeometry().width())
+                            .arg(window->frameGeometry().height())
+                            .arg(available.width())
+                            .arg(available.height())));
+    // Still a window to read in, not squeezed beyond what the screen needs.
+    QVERIFY(window->width() >= qMin(available.width(), 40 * window->fontMetrics().height()));
+}
+
+void HelpViewerTest::fittedGeometryKeepsTheFrameInTheArea_data()
+{
+    QTest::addColumn<QRect>("outer");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("inner");
+
+    const QMargins frame(4, 24, 4, 4);
+    const QRect screen(0, 0, 800, 600);
+    QTest::newRow("a window that fits stays where it is")
+        << QRect(100, 50, 408, 328) << frame << screen << QRect(104, 74, 400, 300);
+    QTest::newRow("a window running off the bottom moves up")
+        << QRect(100, 400, 408, 328) << frame << screen << QRect(104, 296, 400, 300);
+    QTest::newRow("a window taller than the screen is shortened to it")
+        << QRect(25, 0, 758, 665) << frame << screen << QRect(29, 24, 750, 572);
+    QTest::newRow("a window off the left and top edges comes back")
+        << QRect(-50, -30, 408, 328) << frame << screen << QRect(4, 24, 400, 300);
+    QTest::newRow("a window wider than the screen is narrowed to it")
+        << QRect(300, 0, 1208, 328) << frame << screen << QRect(4, 24, 792, 300);
+    QTest::newRow("a panel at the top of a second screen is kept clear")
+        << QRect(1900, 0, 758, 665) << frame << QRect(1920, 32, 1024, 736)
+        << QRect(1924, 56, 750, 637);
+}
+
+void HelpViewerTest::fittedGeometryKeepsTheFrameInTheArea()
+{
+    QFETCH(QRect, outer);
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, available);
+    QFETCH(QRect, inner);
+    const QRect fitted = HelpViewer::fittedGeometry(outer, frame, available);
+    QCOMPARE(fitted, inner);
+    QVERIFY(available.contains(fitted.marginsAdded(frame)));
+}
+
 void HelpViewerTest::missingDocumentIsReportedByName_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("prompt");
-    QTest::newRow("a help file without a document is named in the message")
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("the document looked for is named, not the help file")
         << QStringLiteral("nothere.hlp")
-        << QStringLiteral("ヘルプファイル nothere.hlp が見つかりません。");
-    QTest::newRow("a path is named as it was asked for")
+        << QStringLiteral("ヘルプファイル nothere.html が見つかりません。");
+    QTest::newRow("a name that stands for no document is named as it was asked for")
         << QStringLiteral("../velkor.hlp")
         << QStringLiteral("ヘルプファイル ../velkor.hlp が見つかりません。");
 }
@@ -251,14 +336,39 @@ void HelpViewerTest::missingDocumentIsReportedByName_data()
 void HelpViewerTest::missingDocumentIsReportedByName()
 {
     QFETCH(QString, name);
-    QFETCH(QString, prompt);
+    QFETCH(QString, firstLine);
     m_viewer->show(name, nullptr);
 
     QCOMPARE(m_services->boxes.size(), 1);
-    QCOMPARE(m_services->boxes[0].prompt, prompt);
+    QCOMPARE(m_services->boxes[0].prompt.section(QLatin1Char('\n'), 0, 0), firstLine);
     QCOMPARE(m_services->boxes[0].style, int(velkor::MbOkExclamation));
     QCOMPARE(m_services->boxes[0].title, QStringLiteral("エラー"));
     QCOMPARE(m_viewer->window(), nullptr);
+}
+
+// The box lists every folder the document was looked for in, as the user's
+// file manager writes them.
+void HelpViewerTest::missingDocumentNamesTheFoldersSearched()
+{
+    QStringList expected = {QCoreApplication::applicationDirPath()};
+#ifndef Q_OS_WIN
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QByteArray oldDirs = qgetenv("XDG_DATA_DIRS");
+    const auto restoreDirs = qScopeGuard([&oldDirs] { qputenv("XDG_DATA_DIRS", oldDirs); });
+    qputenv("XDG_DATA_DIRS", data.path().toLocal8Bit());
+    expected << data.path() + QStringLiteral("/velkor");
+#endif
+    m_viewer->show(QStringLiteral("nothere.hlp"), nullptr);
+
+    QCOMPARE(m_services->boxes.size(), 1);
+    const QStringList lines = m_services->boxes[0].prompt.split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(1), QString());
+    QCOMPARE(lines.value(2), QStringLiteral("探した場所："));
+    for (const QString &folder : std::as_const(expected)) {
+        QVERIFY2(lines.contains(QDir::toNativeSeparators(QDir::cleanPath(folder))),
+                 qPrintable(folder + QStringLiteral(" is not in: ") + lines.join(u'|')));
+    }
 }
 
 void HelpViewerTest::linksAreHandledByTheHelpWindow_data()
@@ -393,15 +503,60 @@ void HelpViewerTest::contentsListEverySection()
     QCOMPARE(entries, sections);
 }
 
-// HTML turns a line break in the source into a space; between two Japanese
-// characters it shows as a gap in the middle of a sentence.
-void HelpViewerTest::noSpaceFallsBetweenJapaneseCharacters()
+void HelpViewerTest::settingsLocationIsThisPlatforms()
 {
     QTextBrowser *browser = openBrowser();
     QVERIFY(browser);
+    const QString linux = QStringLiteral("~/.config/Velkor/Velkor.conf");
+    const QString windows = QStringLiteral("%LOCALAPPDATA%\\Velkor\\Velkor.conf");
+#ifdef Q_OS_WIN
+    const QString here = windows;
+    const QString elsewhere = linux;
+#else
+    const QString here = linux;
+    const QString elsewhere = windows;
+#endif
+    const QString text = browser->toPlainText();
+    QVERIFY2(text.contains(here), qPrintable(here));
+    QVERIFY2(!text.contains(elsewhere), qPrintable(elsewhere));
+}
+
+void HelpViewerTest::wrongStatementsAreGone_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("the amount takes more than digits (an input method's characters pass)")
+        << QStringLiteral("入力できるのは数字だけ");
+    QTest::newRow("the amount can hold a fraction (pasted, or a full-width point)")
+        << QStringLiteral("小数点は入力できません");
+}
+
+void HelpViewerTest::wrongStatementsAreGone()
+{
+    QFETCH(QString, statement);
+    QTextBrowser *browser = openBrowser();
+    QVERIFY(browser);
+    QVERIFY2(!browser->toPlainText().contains(statement), qPrintable(statement));
+}
+
+void HelpViewerTest::noSpaceFallsInsideJapaneseText_data()
+{
     const QString japanese = QStringLiteral(
         "[\\p{Han}\\p{Hiragana}\\p{Katakana}\\x{3001}-\\x{303F}\\x{FF01}-\\x{FFEF}]");
-    const QRegularExpression gap(japanese + QStringLiteral(" +") + japanese);
+    QTest::addColumn<QString>("pattern");
+    // HTML turns a line break in the source into a space; between two
+    // Japanese characters it shows as a gap in the middle of a sentence.
+    QTest::newRow("between two Japanese characters") << japanese + " +" + japanese;
+    // A figure and its unit are written together, as the program's own
+    // messages write them ("10割までです。", "100％までです。").
+    QTest::newRow("between a figure and its unit") << "[0-9] +" + japanese;
+}
+
+void HelpViewerTest::noSpaceFallsInsideJapaneseText()
+{
+    QFETCH(QString, pattern);
+    QTextBrowser *browser = openBrowser();
+    QVERIFY(browser);
+    const QRegularExpression gap(pattern);
     QVERIFY(gap.isValid());
 
     const QString text = browser->toPlainText();
