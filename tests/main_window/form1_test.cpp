@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -1121,8 +1122,11 @@ void Form1Test::helpMissingGivesAMessage()
     m_services.answerNextBox(velkor::MbAnswerOk);
     QTest::keyClick(window.Text1, Qt::Key_F1);
     QCOMPARE(m_services.boxes.size(), 1);
-    QCOMPARE(m_services.boxes.at(0).prompt,
-             QStringLiteral("ヘルプファイル velkor.hlp が見つかりません。"));
+    // The box names the document looked for, not the name the menu hands over.
+    QCOMPARE(m_services.boxes.at(0).prompt.section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("ヘルプファイル velkor.html が見つかりません。"));
+    QVERIFY(m_services.boxes.at(0).prompt.contains(
+        QDir::toNativeSeparators(QCoreApplication::applicationDirPath())));
     QCOMPARE(m_services.boxes.at(0).style, int(velkor::MbOkExclamation));
     QCOMPARE(m_services.boxes.at(0).title, QStringLiteral("エラー"));
     QVERIFY(window.isVisible());
