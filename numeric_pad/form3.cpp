@@ -44,6 +44,15 @@ QRect outerFrame(const QWidget *window)
     return window->frameGeometry();
 }
 
+// The area inside the frame, asked afresh the same way.
+QRect clientArea(const QWidget *window)
+{
+    if (const QWindow *handle = window->windowHandle(); handle && window->isVisible()) {
+        return handle->geometry();
+    }
+    return window->geometry();
+}
+
 QString withoutLastCharacter(const QString &text)
 {
     // A character outside the Basic Multilingual Plane is two UTF-16 units;
@@ -146,8 +155,11 @@ std::optional<QPoint> Form3::placementFor(const QWidget *mainWindow) const
     if (!screen) {
         return std::nullopt;
     }
-    return padPlacement(outerFrame(mainWindow), outerFrame(this).size(),
-                        screen->availableGeometry());
+    // The title bar is what lies between the frame's top and the client
+    // area's (the menu bar is part of the client area).
+    const QRect mainFrame = outerFrame(mainWindow);
+    return padPlacement(mainFrame, clientArea(mainWindow).top() - mainFrame.top(),
+                        outerFrame(this).size(), screen->availableGeometry());
 }
 
 void Form3::showEvent(QShowEvent *event)

@@ -42,8 +42,9 @@ public:
 
     // Where the pad's outer frame goes when it is first shown (padPlacement):
     // beside the main window's outer frame, on the right where the pad fits
-    // on that window's screen, else on the left, else wholly on the screen.
-    // Nothing when there is no main window to sit beside.
+    // on that window's screen, else on the left, else wherever on the screen
+    // it covers least of that window and none of its title bar. Nothing when
+    // there is no main window to sit beside.
     std::optional<QPoint> placementFor(const QWidget *mainWindow) const;
 
     // The pad as it is designed, the only place each control is described.

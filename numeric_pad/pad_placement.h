@@ -6,11 +6,15 @@
 
 namespace velkor {
 
-// Where the pad's outer frame goes beside the main window's outer frame, on
-// the main window's screen area: flush against its right edge when the pad
-// fits there whole, otherwise flush against its left edge, otherwise as near
-// the right-hand place as keeps it wholly on the screen. The tops are aligned
-// unless that would put part of the pad above or below the screen.
-QPoint padPlacement(const QRect &mainFrame, const QSize &padFrame, const QRect &screen);
+// Where the pad's frame goes beside the main window's frame, on the main
+// window's screen area, both frames as the user sees them: flush against the
+// main window's right edge when the pad fits there whole, otherwise flush
+// against its left edge, with the tops aligned unless that would put part of
+// the pad above or below the screen. When neither side has room, wherever on
+// the screen the pad covers least of the main window and nothing of its title
+// bar (the frame's top mainTitleBarHeight pixels); among such places, the
+// nearest to the right-hand one.
+QPoint padPlacement(const QRect &mainFrame, int mainTitleBarHeight, const QSize &padFrame,
+                    const QRect &screen);
 
 } // namespace velkor

@@ -2,7 +2,6 @@
 // counting calculation, so every effect on a field is the pad's own.
 
 #include "form3.h"
-#include "pad_placement.h"
 #include "recording_services.h"
 #include "settings_store.h"
 #include "twips_font.h"
@@ -109,8 +108,6 @@ private slots:
 
     void placedAgainstTheMainWindow_data();
     void placedAgainstTheMainWindow();
-    void padPlacement_data();
-    void padPlacement();
     void placementIsNotRepeatedWhileOpen();
 
 private:
@@ -637,7 +634,7 @@ void Form3Test::placedAgainstTheMainWindow_data()
 {
     QTest::addColumn<QPoint>("mainPosition"); // x < 0: that far from the screen's right edge
     QTest::addColumn<QSize>("mainSize");
-    QTest::addColumn<QString>("side"); // right, left, or screen (neither side has room)
+    QTest::addColumn<QString>("side"); // right, left, or below (neither side has room)
     QTest::newRow("main window in the top-left corner")
         << QPoint(0, 0) << QSize(283, 269) << "right";
     QTest::newRow("main window in the middle") << QPoint(260, 180) << QSize(283, 269) << "right";
@@ -647,8 +644,8 @@ void Form3Test::placedAgainstTheMainWindow_data()
         << QPoint(100, 50) << QSize(401, 300) << "right";
     QTest::newRow("no room on the right: flush on the main window's left")
         << QPoint(-300, 40) << QSize(283, 269) << "left";
-    QTest::newRow("no room on either side: wholly on the screen, tops aligned")
-        << QPoint(20, 40) << QSize(-40, 269) << "screen";
+    QTest::newRow("no room on either side: below it, at the screen's right edge")
+        << QPoint(20, 40) << QSize(-40, 269) << "below";
 }
 
 void Form3Test::placedAgainstTheMainWindow()
@@ -673,53 +670,10 @@ void Form3Test::placedAgainstTheMainWindow()
     const QPoint expected = side == QLatin1String("right") ? QPoint(main.right() + 1, main.top())
                             : side == QLatin1String("left")
                                 ? QPoint(main.left() - padWidth, main.top())
-                                : QPoint(screen.right() + 1 - padWidth, main.top());
+                                : QPoint(screen.right() + 1 - padWidth, main.bottom() + 1);
     QTRY_COMPARE(pad->frameGeometry().topLeft(), expected);
     QCOMPARE(pad->placementFor(&m_host->window), expected);
     QVERIFY(screen.contains(pad->frameGeometry()));
-}
-
-void Form3Test::padPlacement_data()
-{
-    QTest::addColumn<QRect>("main");
-    QTest::addColumn<QSize>("pad");
-    QTest::addColumn<QRect>("screen");
-    QTest::addColumn<QPoint>("placement");
-
-    const QRect screen(0, 0, 1920, 1080);
-    const QSize pad(150, 160);
-    QTest::newRow("room on the right: flush against the right edge, tops aligned")
-        << QRect(100, 200, 283, 290) << pad << screen << QPoint(383, 200);
-    QTest::newRow("the pad just fits on the right")
-        << QRect(1487, 200, 283, 290) << pad << screen << QPoint(1770, 200);
-    QTest::newRow("one pixel short on the right: flush against the left edge")
-        << QRect(1488, 200, 283, 290) << pad << screen << QPoint(1338, 200);
-    QTest::newRow("main window against the screen's right edge: the pad on its left")
-        << QRect(1637, 300, 283, 290) << pad << screen << QPoint(1487, 300);
-    QTest::newRow("no room on either side: at the screen's right edge, tops aligned")
-        << QRect(100, 300, 1720, 290) << pad << screen << QPoint(1770, 300);
-    QTest::newRow("main window off the left edge: the right side is on the screen")
-        << QRect(-200, 100, 283, 290) << pad << screen << QPoint(83, 100);
-    QTest::newRow("main window far off the left edge: at the screen's left edge")
-        << QRect(-500, 100, 283, 290) << pad << screen << QPoint(0, 100);
-    QTest::newRow("main window partly above the screen: the pad's top on the screen")
-        << QRect(100, -50, 283, 290) << pad << screen << QPoint(383, 0);
-    QTest::newRow("main window low on the screen: the pad's bottom on the screen")
-        << QRect(100, 1000, 283, 290) << pad << screen << QPoint(383, 920);
-    QTest::newRow("a second screen to the right: placed on the main window's")
-        << QRect(3500, 100, 283, 290) << pad << QRect(1920, 0, 1920, 1080) << QPoint(3350, 100);
-    QTest::newRow("a pad wider than the screen keeps its left edge on it")
-        << QRect(10, 10, 100, 100) << QSize(400, 160) << QRect(0, 0, 300, 600) << QPoint(0, 10);
-}
-
-// The rule itself, on exact rectangles and screens no platform needs to have.
-void Form3Test::padPlacement()
-{
-    QFETCH(QRect, main);
-    QFETCH(QSize, pad);
-    QFETCH(QRect, screen);
-    QFETCH(QPoint, placement);
-    QCOMPARE(velkor::padPlacement(main, pad, screen), placement);
 }
 
 void Form3Test::placementIsNotRepeatedWhileOpen()

@@ -39,6 +39,14 @@ class Frame:
     def outer_top(self):
         return self.y - self.top_extent
 
+    @property
+    def outer_bottom(self):
+        return self.y + self.height + self.bottom_extent
+
+    def outer(self):
+        """The frame as (left, top, right, bottom), right and bottom outside."""
+        return (self.outer_left, self.outer_top, self.outer_right, self.outer_bottom)
+
     def key(self):
         return (self.outer_left, self.outer_top, self.outer_right, self.width, self.height)
 
@@ -143,49 +151,85 @@ class NumericPadTest(E2ETestCase):
         self.assertFlush(main, pad)
 
     def test_pad_is_placed_where_it_fits_on_the_screen(self):
-        # (name, screen size, wanted left edge of the main window's frame,
-        # its top, where the pad goes); a negative left edge counts from the
-        # screen's right edge to the frame's right edge.
+        # (name, screen size, Qt's scale factor, wanted left edge of the main
+        # window's frame, its top, where the pad goes); a negative left edge
+        # counts from the screen's right edge to the frame's right edge, None
+        # leaves the main window where it opened (centred).
         rows = [
-            ("room on the right: flush against the right edge", None, 150, 90, "right"),
-            ("no room on the right: flush against the left edge", None, -10, 300, "left"),
-            ("no room on either side: wholly on the screen", (500, 600), 100, 100, "screen"),
+            ("room on the right: flush against the right edge", None, None, 150, 90, "right"),
+            ("no room on the right: flush against the left edge", None, None, -10, 300, "left"),
+            ("no room on either side: flush below", (500, 600), None, 100, 100, "below"),
+            ("800×600 at 144 dpi: where it covers least, clear of the title bar", (800, 600),
+             "1.5", None, None, "least"),
         ]
         default_x = self.x
-        for name, size, left, top, side in rows:
+        for name, size, scale, left, top, side in rows:
             with self.subTest(name):
                 if size:
                     self.x = XSession(size="%dx%dx24" % size)
                     self.addCleanup(self.x.close)
-                screen_width = size[0] if size else 1920
-                app = Velkor(self.x)
+                screen_width, screen_height = size or (1920, 1080)
+                app = Velkor(self.x, extra_env={"QT_SCALE_FACTOR": scale} if scale else None)
                 self.addCleanup(app.cleanup)
                 app.start()
                 main = self.stable_frame(app.window)
                 width = main.outer_right - main.outer_left
-                wanted = left if left >= 0 else screen_width + left - width
-                # Within a frame's width of the wanted place: windowmove places
-                # the client or the frame depending on the window manager.
-                self.x.xdotool("windowmove", "--sync", app.window, wanted, top)
-                main = self.stable_frame(app.window)
+                if left is not None:
+                    wanted = left if left >= 0 else screen_width + left - width
+                    # Within a frame's width of the wanted place: windowmove
+                    # places the client or the frame depending on the window
+                    # manager.
+                    self.x.xdotool("windowmove", "--sync", app.window, wanted, top)
+                    main = self.stable_frame(app.window)
 
                 _, pad = self.open_pad(app)
                 if side == "right":
                     self.assertFlush(main, pad)
-                else:
+                elif side == "left":
                     self.assertEqual(pad.outer_top, main.outer_top)
-                    if side == "left":
-                        self.assertEqual(pad.outer_right, main.outer_left)
-                    else:
-                        self.assertEqual(pad.outer_right, screen_width)
+                    self.assertEqual(pad.outer_right, main.outer_left)
+                elif side == "below":
+                    self.assertEqual(pad.outer_top, main.outer_bottom)
+                    self.assertEqual(cover(main.outer(), pad.outer()), 0)
+                else:
+                    self.assertLeastCover(main, pad, screen_width, screen_height)
                 self.assertGreaterEqual(pad.outer_left, 0)
                 self.assertLessEqual(pad.outer_right, screen_width)
+                self.assertGreaterEqual(pad.outer_top, 0)
+                self.assertLessEqual(pad.outer_bottom, screen_height)
                 if os.environ.get("VELKOR_PAD_SCREENSHOTS"):
                     self.x.screenshot(os.path.join(os.environ["VELKOR_PAD_SCREENSHOTS"],
                                                    "pad-%s.png" % side))
                 app.stop()
                 self.x = default_x
 
+    def assertLeastCover(self, main, pad, screen_width, screen_height):
+        """The pad covers none of the main window's title bar, and no place
+        on the screen clear of it covers less of the main window: every
+        place is tried. Qt places a window in whole logical pixels, so at a
+        fractional scale an edge may land a device pixel from where it was
+        meant to be, and the cover may be one pixel's row and column more."""
+        title_bar = (main.outer_left, main.outer_top, main.outer_right, main.y)
+        pad_width = pad.outer_right - pad.outer_left
+        pad_height = pad.outer_bottom - pad.outer_top
+        self.assertEqual(cover(title_bar, pad.outer()), 0, "the pad covers the title bar")
+        least = None
+        for x in range(0, screen_width - pad_width + 1):
+            for y in range(0, screen_height - pad_height + 1):
+                place = (x, y, x + pad_width, y + pad_height)
+                if cover(title_bar, place) == 0:
+                    covered = cover(main.outer(), place)
+                    least = covered if least is None else min(least, covered)
+        slack = pad_width + pad_height
+        self.assertLessEqual(cover(main.outer(), pad.outer()), least + slack,
+                             "main %r, pad %r" % (main.outer(), pad.outer()))
+
+
+def cover(a, b):
+    """The area two (left, top, right, bottom) rectangles share."""
+    width = min(a[2], b[2]) - max(a[0], b[0])
+    height = min(a[3], b[3]) - max(a[1], b[1])
+    return width * height if width > 0 and height > 0 else 0
 
 if __name__ == "__main__":
     unittest.main()
