@@ -1,9 +1,10 @@
-// Cost of the settings store's accesses on a typical file: one read of an
-// entry (what the pad does at every key press), the start-up snapshot of all
-// four, and one save, each from the file on disk as it is at that moment.
+// Cost of the settings store's accesses on a typical file: one read of the
+// file, the start-up snapshot of all four entries decoded, and one save, each
+// from the file on disk as it is at that moment.
 
 #include "locale_number.h"
 #include "settings_store.h"
+#include "settings_values.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -52,17 +53,16 @@ int main(int argc, char **argv)
     QFile file(path);
     std::printf("settings file: %lld bytes\n", file.size());
 
+    namespace sv = velkor::settings_values;
     const QString method = QStringLiteral("Henhou");
-    std::printf("%-40s %10.2f us\n", "read one entry (read)", microsecondsPerRun([&] {
-                    return store.read(method, QString()) == QLatin1String("Per");
+    std::printf("%-40s %10.2f us\n", "one read of the file (snapshot)", microsecondsPerRun([&] {
+                    return store.snapshot().method.text == QLatin1String("Per");
                 }));
-    std::printf("%-40s %10.2f us\n", "the method (the pad, per key press)",
-                microsecondsPerRun([&] { return store.method().has_value(); }));
-    std::printf("%-40s %10.2f us\n", "start-up snapshot of all four", microsecondsPerRun([&] {
+    std::printf("%-40s %10.2f us\n", "start-up snapshot, decoded", microsecondsPerRun([&] {
                     const velkor::SettingsSnapshot snapshot = store.snapshot();
-                    return snapshot.top(QString(), numbers) == 4605 &&
-                           snapshot.left(QString(), numbers) == 7080 && snapshot.method() &&
-                           snapshot.rounding();
+                    return sv::positionOf(snapshot.top, {}, numbers) == 4605 &&
+                           sv::positionOf(snapshot.left, {}, numbers) == 7080 &&
+                           sv::methodOf(snapshot.method) && sv::roundingOf(snapshot.rounding);
                 }));
     std::printf("%-40s %10.2f us\n", "save one entry (lock, write, rename)",
                 microsecondsPerRun([&] { return store.save(method, QStringLiteral("Per")); }));
@@ -90,7 +90,8 @@ int main(int argc, char **argv)
     std::printf("%-40s %10.2f us\n", "start-up snapshot of the damaged file",
                 microsecondsPerRun([&] {
                     const velkor::SettingsSnapshot snapshot = store.snapshot();
-                    return !snapshot.method() && snapshot.top(QString(), numbers) == 4605;
+                    return !sv::methodOf(snapshot.method) &&
+                           sv::positionOf(snapshot.top, {}, numbers) == 4605;
                 }));
     return 0;
 }

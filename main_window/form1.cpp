@@ -420,11 +420,11 @@ void Form1::Option4_Click()
 void Form1::restoreChoices(const SettingsSnapshot &stored)
 {
     // A stored text that is neither value leaves the designed selection.
-    if (const std::optional<DiscountMethod> method = stored.method()) {
+    if (const std::optional<DiscountMethod> method = settings_values::methodOf(stored.method)) {
         (*method == DiscountMethod::Tenths ? Option1 : Option2)->setChecked(true);
         applyMethodStates(*method);
     }
-    if (const std::optional<RoundingRule> rounding = stored.rounding()) {
+    if (const std::optional<RoundingRule> rounding = settings_values::roundingOf(stored.rounding)) {
         (*rounding == RoundingRule::HalfUp ? Option3 : Option4)->setChecked(true);
     }
 }
@@ -449,31 +449,23 @@ QPoint Form1::centredPosition() const
 void Form1::restorePosition(const SettingsSnapshot &stored)
 {
     const EdgeTexts centred = centredEdgeTexts();
-
-    // Neither edge has a text yet: the whole window is centred.
-    const QString absent(QChar(0xffff));
-    const bool isFirstRun = stored.read(settings_values::kTopKey, absent) == absent &&
-                            stored.read(settings_values::kLeftKey, absent) == absent;
-    // Otherwise an edge with no entry at all takes its centred default; one
-    // stored but unreadable is an edge at 0, whatever the default.
-    using Edge = qint32 (SettingsSnapshot::*)(const QString &, const LocaleNumbers &) const;
-    const auto followsDefault = [this, &stored](Edge edge) {
-        return (stored.*edge)(QStringLiteral("1"), m_numbers) !=
-               (stored.*edge)(QStringLiteral("2"), m_numbers);
-    };
-
-    const QPoint restored(positionTwipsToPixels(stored.left(centred.left, m_numbers)),
-                          positionTwipsToPixels(stored.top(centred.top, m_numbers)));
+    const QPoint restored(
+        positionTwipsToPixels(settings_values::positionOf(stored.left, centred.left, m_numbers)),
+        positionTwipsToPixels(settings_values::positionOf(stored.top, centred.top, m_numbers)));
     // A position the user can still reach, even in part, is kept exactly; one
-    // that meets no screen (a monitor since removed) is replaced by centring.
-    // A centred edge is worked out here with the size known before the window
-    // has a frame, and again once it has one.
-    if (isFirstRun || !meetsAnyScreen(QRect(restored, frameGeometry().size()))) {
+    // that meets no screen (a monitor since removed) is replaced by centring,
+    // as is one where neither edge holds a text (a first run). An edge with no
+    // entry takes its centred default, worked out here with the size known
+    // before the window has a frame, and again once it has one.
+    const auto isText = [](const settings_values::StoredValue &value) {
+        return value.kind == settings_values::StoredValue::Kind::Text;
+    };
+    if ((!isText(stored.top) && !isText(stored.left)) ||
+        !meetsAnyScreen(QRect(restored, frameGeometry().size()))) {
         m_pendingCentring = {true, true};
         move(centredPosition());
     } else {
-        m_pendingCentring = {followsDefault(&SettingsSnapshot::top),
-                             followsDefault(&SettingsSnapshot::left)};
+        m_pendingCentring = {stored.top.isAbsent(), stored.left.isAbsent()};
         move(restored);
     }
 }

@@ -272,7 +272,8 @@ void Form3::keyPressEvent(QKeyEvent *event)
 
 QLineEdit *Form3::storedRateField() const
 {
-    const std::optional<DiscountMethod> method = m_store.method();
+    const std::optional<DiscountMethod> method =
+        settings_values::methodOf(m_store.snapshot().method);
     if (!method) {
         return nullptr;
     }

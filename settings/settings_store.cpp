@@ -1,6 +1,5 @@
 #include "settings_store.h"
 
-#include "locale_number.h"
 #include "settings_values.h"
 
 #include <QDateTime>
@@ -25,7 +24,6 @@
 namespace velkor {
 
 namespace sv = settings_values;
-using settings_file::StoredEntry;
 
 namespace {
 
@@ -112,11 +110,9 @@ std::optional<QByteArray> currentContents(const QString &path)
     if (!info.isFile()) {
         return std::nullopt;
     }
-    return readRegularFile(path, kMaxFileSize);
+    std::optional<QByteArray> contents = readRegularFile(path, kMaxFileSize);
+    return contents ? settings_file::asUtf8(*std::move(contents)) : std::nullopt;
 }
-
-constexpr std::array<const char16_t *, 4> kSnapshotKeys = {sv::kTopKey, sv::kLeftKey,
-                                                           sv::kMethodKey, sv::kRoundingKey};
 
 // QLockFile clears a stale lock under a second lock, "<lock>.rmlock", whose
 // own stale time is fixed at 30 s. A process killed while holding that one
@@ -198,81 +194,7 @@ bool replaceFile(const QString &path, const QByteArray &contents)
     return writeAndRename(path, contents, &isRenameRefused);
 }
 
-qint32 positionFrom(const StoredEntry &entry, const QString &defaultText,
-                    const LocaleNumbers &numbers)
-{
-    switch (entry.kind) {
-    case StoredEntry::Kind::Absent:
-        return sv::decodePosition(defaultText, numbers);
-    case StoredEntry::Kind::Text:
-        return sv::decodePosition(entry.text, numbers);
-    case StoredEntry::Kind::NotText:
-        break;
-    }
-    // Stored but unreadable: the same as a text that is not a number.
-    return 0;
-}
-
 } // namespace
-
-const SettingsSnapshot::Entry *SettingsSnapshot::entry(QStringView key) const
-{
-    for (std::size_t i = 0; i < kSnapshotKeys.size(); ++i) {
-        if (key == QStringView(kSnapshotKeys[i])) {
-            return &m_entries[i];
-        }
-    }
-    return nullptr;
-}
-
-QString SettingsSnapshot::read(QStringView key, const QString &defaultText) const
-{
-    const Entry *found = entry(key);
-    return found && found->kind == Entry::Kind::Text ? found->text : defaultText;
-}
-
-namespace {
-
-// A choice with no entry takes its default text; one stored as something
-// other than a single text is no choice at all.
-template <typename Decode>
-auto decodeChoice(const StoredEntry &stored, QStringView defaultText, Decode decode)
-    -> decltype(decode(defaultText))
-{
-    switch (stored.kind) {
-    case StoredEntry::Kind::Absent:
-        return decode(defaultText);
-    case StoredEntry::Kind::Text:
-        return decode(stored.text);
-    case StoredEntry::Kind::NotText:
-        break;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<DiscountMethod> SettingsSnapshot::method() const
-{
-    return decodeChoice(*entry(sv::kMethodKey), sv::kTenths,
-                        [](QStringView text) { return sv::decodeMethod(text); });
-}
-
-std::optional<RoundingRule> SettingsSnapshot::rounding() const
-{
-    return decodeChoice(*entry(sv::kRoundingKey), sv::kHalfUp,
-                        [](QStringView text) { return sv::decodeRounding(text); });
-}
-
-qint32 SettingsSnapshot::top(const QString &defaultText, const LocaleNumbers &numbers) const
-{
-    return positionFrom(*entry(sv::kTopKey), defaultText, numbers);
-}
-
-qint32 SettingsSnapshot::left(const QString &defaultText, const LocaleNumbers &numbers) const
-{
-    return positionFrom(*entry(sv::kLeftKey), defaultText, numbers);
-}
 
 // The usual per-user settings location (XDG_CONFIG_HOME, ~/.config, or the
 // roaming application data folder on Windows).
@@ -284,30 +206,15 @@ SettingsStore::SettingsStore()
 
 SettingsStore::SettingsStore(const QString &filePath) : m_filePath(filePath) {}
 
-QString SettingsStore::read(const QString &key, const QString &defaultText) const
-{
-    const std::optional<QByteArray> contents = currentContents(m_filePath);
-    if (!contents) {
-        return defaultText;
-    }
-    const StoredEntry entry = settings_file::findEntry(*contents, key);
-    return entry.kind == StoredEntry::Kind::Text ? entry.text : defaultText;
-}
-
 SettingsSnapshot SettingsStore::snapshot() const
 {
-    SettingsSnapshot snapshot;
     const std::optional<QByteArray> contents = currentContents(m_filePath);
     if (!contents) {
-        return snapshot;
+        return {};
     }
-    std::array<QStringView, kSnapshotKeys.size()> keys;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        keys[i] = kSnapshotKeys[i];
-    }
-    const std::vector<StoredEntry> entries = settings_file::findEntries(*contents, keys);
-    std::copy(entries.begin(), entries.end(), snapshot.m_entries.begin());
-    return snapshot;
+    const QStringView keys[] = {sv::kTopKey, sv::kLeftKey, sv::kMethodKey, sv::kRoundingKey};
+    const std::vector<sv::StoredValue> values = settings_file::valuesOf(*contents, keys);
+    return {values[0], values[1], values[2], values[3]};
 }
 
 bool SettingsStore::save(const QString &key, const QString &text)
@@ -339,7 +246,7 @@ bool SettingsStore::save(std::span<const Assignment> assignments)
     if (!current) {
         return false;
     }
-    const std::optional<QByteArray> updated = settings_file::withEntries(*current, assignments);
+    const std::optional<QByteArray> updated = settings_file::withValues(*current, assignments);
     if (!updated || updated->size() > kMaxFileSize) {
         return false;
     }
@@ -349,43 +256,23 @@ bool SettingsStore::save(std::span<const Assignment> assignments)
     return replaceFile(m_filePath, *updated);
 }
 
-std::optional<DiscountMethod> SettingsStore::method() const
+bool SettingsStore::saveMethod(DiscountMethod method)
 {
-    return snapshot().method();
+    return save(QString::fromUtf16(sv::kMethodKey), sv::encodeMethod(method));
 }
 
-void SettingsStore::saveMethod(DiscountMethod method)
+bool SettingsStore::saveRounding(RoundingRule rule)
 {
-    save(QString::fromUtf16(sv::kMethodKey), sv::encodeMethod(method));
+    return save(QString::fromUtf16(sv::kRoundingKey), sv::encodeRounding(rule));
 }
 
-std::optional<RoundingRule> SettingsStore::rounding() const
-{
-    return snapshot().rounding();
-}
-
-void SettingsStore::saveRounding(RoundingRule rule)
-{
-    save(QString::fromUtf16(sv::kRoundingKey), sv::encodeRounding(rule));
-}
-
-qint32 SettingsStore::top(const QString &defaultText, const LocaleNumbers &numbers) const
-{
-    return snapshot().top(defaultText, numbers);
-}
-
-qint32 SettingsStore::left(const QString &defaultText, const LocaleNumbers &numbers) const
-{
-    return snapshot().left(defaultText, numbers);
-}
-
-void SettingsStore::savePosition(qint32 topTwips, qint32 leftTwips)
+bool SettingsStore::savePosition(qint32 topTwips, qint32 leftTwips)
 {
     const Assignment position[] = {
         {QString::fromUtf16(sv::kTopKey), sv::encodePosition(topTwips)},
         {QString::fromUtf16(sv::kLeftKey), sv::encodePosition(leftTwips)},
     };
-    save(position);
+    return save(position);
 }
 
 QString SettingsStore::filePath() const

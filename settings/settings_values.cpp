@@ -66,6 +66,28 @@ qint32 decodePosition(QStringView text, const LocaleNumbers &numbers)
     return numbers.toInt32HalfEven(text).value_or(0);
 }
 
+std::optional<DiscountMethod> methodOf(const StoredValue &value)
+{
+    return value.isAbsent()                        ? DiscountMethod::Tenths
+           : value.kind == StoredValue::Kind::Text ? decodeMethod(value.text)
+                                                   : std::nullopt;
+}
+
+std::optional<RoundingRule> roundingOf(const StoredValue &value)
+{
+    return value.isAbsent()                        ? RoundingRule::HalfUp
+           : value.kind == StoredValue::Kind::Text ? decodeRounding(value.text)
+                                                   : std::nullopt;
+}
+
+qint32 positionOf(const StoredValue &value, QStringView defaultText, const LocaleNumbers &numbers)
+{
+    // Stored but not a text: the same as a text that is not a number.
+    return value.isAbsent()                        ? decodePosition(defaultText, numbers)
+           : value.kind == StoredValue::Kind::Text ? decodePosition(value.text, numbers)
+                                                   : 0;
+}
+
 QString encodePosition(qint32 twips)
 {
     return QString::number(twips);

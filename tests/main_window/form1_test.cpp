@@ -11,6 +11,7 @@
 #include "rounding.h"
 #include "settings_store.h"
 #include "shutdown_signals.h"
+#include "stored_text.h"
 #include "twips_font.h"
 
 #include <QAccessible>
@@ -182,7 +183,7 @@ Form1 &Form1Test::shownForm()
 QString Form1Test::stored(const QString &key) const
 {
     // A second store on the same file: what any later reader would see.
-    return SettingsStore(m_fixture.storeFilePath()).read(key, kAbsent);
+    return velkor::test::storedText(m_fixture.storeFilePath(), key, kAbsent);
 }
 
 void Form1Test::store(const QString &key, const QString &text)
@@ -861,7 +862,7 @@ void Form1Test::restoreChoices_data()
     QTest::newRow("a method differing only in case is no choice") << "per"
                                                                   << "kirisute" << false << false;
     QTest::newRow("garbage is no choice") << "x\ty"
-                                          << "4sha5nyu " << false << false;
+                                          << "4sha5nyu!" << false << false;
 }
 
 void Form1Test::restoreChoices()

@@ -398,7 +398,7 @@ void Form3Test::keysEditTheTargetField_data()
         {"", "", "."}, 1);
     row("a point in the other rate field does not count", tenths, 1, "Command8", {"1.5", "", "1.5"},
         {"1.5", ".", "1.5"}, 0);
-    row("the decimal point with an unknown stored method does nothing", QStringLiteral("Wari "), 1,
+    row("the decimal point with an unknown stored method does nothing", QStringLiteral("Wari!"), 1,
         "Command8", filled, filled, 0);
     const QString full(32767, u'9'); // as much as a line edit holds
     row("a digit key on an amount the field cannot lengthen beeps", tenths, 0, "Command7_0",

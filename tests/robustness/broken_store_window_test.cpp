@@ -8,6 +8,7 @@
 #include "main_window_fixture.h"
 #include "recording_services.h"
 #include "settings_store.h"
+#include "stored_text.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -216,12 +217,12 @@ void BrokenStoreWindowTest::startsWithWhatCanBeRead()
     QTest::mouseClick(other, Qt::LeftButton);
     QVERIFY(other->isChecked());
     const QString picked = isTruncate ? QStringLiteral("4sha5nyu") : QStringLiteral("Kirisute");
-    const QString stored = SettingsStore(m_path).read(QStringLiteral("Shosho"), kAbsent);
+    const QString stored = velkor::test::storedText(m_path, QStringLiteral("Shosho"), kAbsent);
     if (isSaved) {
         QCOMPARE(stored, picked);
         // What was readable is still there after the save.
         if (isPerCent) {
-            QCOMPARE(SettingsStore(m_path).read(QStringLiteral("Henhou"), kAbsent),
+            QCOMPARE(velkor::test::storedText(m_path, QStringLiteral("Henhou"), kAbsent),
                      QStringLiteral("Per"));
         }
     } else {
@@ -233,7 +234,7 @@ void BrokenStoreWindowTest::startsWithWhatCanBeRead()
     if (!isSaved) {
         QVERIFY(whatIsAt(m_path) == before);
     } else {
-        QVERIFY(SettingsStore(m_path).read(QStringLiteral("Tp"), kAbsent) != kAbsent);
+        QVERIFY(velkor::test::storedText(m_path, QStringLiteral("Tp"), kAbsent) != kAbsent);
     }
 }
 
@@ -354,7 +355,8 @@ void BrokenStoreWindowTest::locksLeftByAKilledSaveDoNotBlockPicks()
 
     Form1 &window = form();
     QTest::mouseClick(window.Option2, Qt::LeftButton);
-    QCOMPARE(SettingsStore(m_path).read(QStringLiteral("Henhou"), kAbsent), QStringLiteral("Per"));
+    QCOMPARE(velkor::test::storedText(m_path, QStringLiteral("Henhou"), kAbsent),
+             QStringLiteral("Per"));
 }
 
 QTEST_MAIN(BrokenStoreWindowTest)

@@ -16,6 +16,7 @@
 #include "main_window_fixture.h"
 #include "recording_services.h"
 #include "settings_store.h"
+#include "settings_values.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,6 +44,7 @@ using velkor::Form3;
 using velkor::LocaleNumbers;
 using velkor::NumberRole;
 using velkor::RoundingRule;
+using velkor::SettingsSnapshot;
 using velkor::SettingsStore;
 using velkor::test::RecordingServices;
 
@@ -646,16 +648,14 @@ void MonkeyTest::Run::checkInvariants(bool isStoreRead)
     // The store started empty, so what it reads is always the last pick (or
     // the designed selection before any).
     if (isStoreRead) {
-        const auto method = store.method();
-        if (method != (isTenths ? DiscountMethod::Tenths : DiscountMethod::PerCent)) {
-            fail(QStringLiteral("stored Henhou is %1")
-                     .arg(store.read(QStringLiteral("Henhou"), "-")));
+        const SettingsSnapshot stored = store.snapshot();
+        if (velkor::settings_values::methodOf(stored.method) !=
+            (isTenths ? DiscountMethod::Tenths : DiscountMethod::PerCent)) {
+            fail(QStringLiteral("stored Henhou is %1").arg(stored.method.text));
         }
-        const auto rounding = store.rounding();
-        if (rounding !=
+        if (velkor::settings_values::roundingOf(stored.rounding) !=
             (form.Option3->isChecked() ? RoundingRule::HalfUp : RoundingRule::Truncate)) {
-            fail(QStringLiteral("stored Shosho is %1")
-                     .arg(store.read(QStringLiteral("Shosho"), "-")));
+            fail(QStringLiteral("stored Shosho is %1").arg(stored.rounding.text));
         }
     }
 

@@ -3,6 +3,7 @@
 #include "form3.h"
 #include "main_window_fixture.h"
 #include "session_events.h"
+#include "stored_text.h"
 
 #include <QPointer>
 #include <QTest>
@@ -28,7 +29,8 @@ private slots:
 private:
     QString stored(const char *key)
     {
-        return m_fixture.store().read(QString::fromLatin1(key), QStringLiteral("absent"));
+        return velkor::test::storedText(m_fixture.storeFilePath(), QString::fromLatin1(key),
+                                        QStringLiteral("absent"));
     }
 
     velkor::test::MainWindowFixture m_fixture;

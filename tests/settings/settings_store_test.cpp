@@ -1,6 +1,7 @@
 #include "locale_number.h"
 #include "settings_change.h"
 #include "settings_store.h"
+#include "stored_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +27,9 @@
 #endif
 
 using namespace velkor;
+namespace sv = velkor::settings_values;
+using StoredValue = sv::StoredValue;
+using Assignment = SettingsStore::Assignment;
 
 Q_DECLARE_METATYPE(std::optional<velkor::DiscountMethod>)
 Q_DECLARE_METATYPE(std::optional<velkor::RoundingRule>)
@@ -109,6 +114,31 @@ private:
     QByteArray m_value;
 };
 
+std::optional<DiscountMethod> methodIn(const SettingsStore &store)
+{
+    return sv::methodOf(store.snapshot().method);
+}
+
+std::optional<RoundingRule> roundingIn(const SettingsStore &store)
+{
+    return sv::roundingOf(store.snapshot().rounding);
+}
+
+qint32 topIn(const SettingsStore &store, const QString &defaultText, const LocaleNumbers &numbers)
+{
+    return sv::positionOf(store.snapshot().top, defaultText, numbers);
+}
+
+qint32 leftIn(const SettingsStore &store, const QString &defaultText, const LocaleNumbers &numbers)
+{
+    return sv::positionOf(store.snapshot().left, defaultText, numbers);
+}
+
+QString textIn(const SettingsStore &store, const QString &key, const QString &absent)
+{
+    return test::storedText(store.filePath(), key, absent);
+}
+
 } // namespace
 
 class SettingsStoreTest : public QObject
@@ -125,6 +155,8 @@ private slots:
     void savedChoiceIsReadBack();
     void savedTextIsReadBackExactly_data();
     void savedTextIsReadBackExactly();
+    void textThatWouldReadBackAsSomethingElseIsRefused_data();
+    void textThatWouldReadBackAsSomethingElseIsRefused();
     void saveIsOnDiskBeforeItReturns();
     void saveReplacesTheFileWhole();
     void savePositionWritesBothEdgesInOneSave();
@@ -141,6 +173,8 @@ private slots:
     void filesWrittenSoFarReadTheSame();
     void saveChangesOnlyItsOwnLine_data();
     void saveChangesOnlyItsOwnLine();
+    void utf16File_data();
+    void utf16File();
 
     void anotherWriterIsSeenAtTheNextRead_data();
     void anotherWriterIsSeenAtTheNextRead();
@@ -178,13 +212,14 @@ void SettingsStoreTest::init()
 void SettingsStoreTest::emptyStoreGivesDefaults()
 {
     const SettingsStore store(m_path);
-    QCOMPARE(store.read(QStringLiteral("Henhou"), QStringLiteral("Wari")), QStringLiteral("Wari"));
-    QCOMPARE(store.method(), DiscountMethod::Tenths);
-    QCOMPARE(store.rounding(), RoundingRule::HalfUp);
+    QCOMPARE(textIn(store, QStringLiteral("Henhou"), QStringLiteral("Wari")),
+             QStringLiteral("Wari"));
+    QCOMPARE(methodIn(store), DiscountMethod::Tenths);
+    QCOMPARE(roundingIn(store), RoundingRule::HalfUp);
     // The caller's centred default applies, rounded half to even.
-    QCOMPARE(store.top(QStringLiteral("4612.5"), m_numbers), 4612);
-    QCOMPARE(store.left(QStringLiteral("7081.5"), m_numbers), 7082);
-    QCOMPARE(store.left(QStringLiteral("not a number"), m_numbers), 0);
+    QCOMPARE(topIn(store, QStringLiteral("4612.5"), m_numbers), 4612);
+    QCOMPARE(leftIn(store, QStringLiteral("7081.5"), m_numbers), 7082);
+    QCOMPARE(leftIn(store, QStringLiteral("not a number"), m_numbers), 0);
     QVERIFY2(!QFileInfo::exists(m_path), "reading must not create the file");
 }
 
@@ -222,10 +257,10 @@ void SettingsStoreTest::savedChoiceIsReadBack()
     SettingsStore store(m_path);
     store.saveMethod(method);
     store.saveRounding(rule);
-    QCOMPARE(store.method(), method);
-    QCOMPARE(store.rounding(), rule);
+    QCOMPARE(methodIn(store), method);
+    QCOMPARE(roundingIn(store), rule);
     // A second store on the same file (the pad's, say) sees the same.
-    QCOMPARE(SettingsStore(m_path).method(), method);
+    QCOMPARE(methodIn(SettingsStore(m_path)), method);
     QCOMPARE(fileContents(m_path), QByteArray("[Setting]\n") + expectedLines);
 }
 
@@ -235,45 +270,51 @@ void SettingsStoreTest::savedTextIsReadBackExactly_data()
 
     QTest::newRow("a plain word") << "Per";
     QTest::newRow("the empty text") << "";
-    QTest::newRow("a text with a comma that INI would split") << "a, b";
-    QTest::newRow("a text that looks like a variant") << "@Variant(x)";
-    QTest::newRow("a text with blanks around it") << "  Wari  ";
-    QTest::newRow("a text with a quote and a semicolon") << "\"x\"; y";
-    QTest::newRow("Japanese text") << QString::fromUtf8("割引");
-    QTest::newRow("a text with a line break") << "one\ntwo";
-    QTest::newRow("a text with a NUL character") << QString::fromUtf16(u"a\0b", 3);
-    QTest::newRow("a control character before a hex digit") << QString::fromUtf16(u"\x01f", 2);
-    QTest::newRow("a tab and a backslash") << "a\tb\\c";
-    QTest::newRow("a character outside the basic plane") << QString::fromUtf8("\xf0\x9f\x98\x80");
-    QTest::newRow("a text starting with two at signs") << "@@x";
-    QTest::newRow("a text that looks like an escaped string") << "@String(x)";
+    QTest::newRow("a comma") << "a, b";
     QTest::newRow("an equals sign") << "x=y";
+    QTest::newRow("blanks inside") << "Wari  Per";
+    QTest::newRow("a hash sign") << "#1";
+    QTest::newRow("an at sign after the start") << "x@Variant(y)";
+    QTest::newRow("Japanese text") << QString::fromUtf8("割引");
+    QTest::newRow("a character outside the basic plane") << QString::fromUtf8("\xf0\x9f\x98\x80");
 }
 
-// Read back by the store, and written byte for byte as QSettings writes the
-// same text, so that older versions of the program (and anything else that
-// reads the file with QSettings) read what was saved.
 void SettingsStoreTest::savedTextIsReadBackExactly()
 {
     QFETCH(QString, text);
     SettingsStore store(m_path);
     QVERIFY(store.save(QStringLiteral("Henhou"), text));
-    QCOMPARE(store.read(QStringLiteral("Henhou"), QStringLiteral("default")), text);
+    QCOMPARE(store.snapshot().method, (StoredValue{StoredValue::Kind::Text, text}));
+    QCOMPARE(fileContents(m_path), "[Setting]\nHenhou=" + text.toUtf8() + '\n');
+}
 
-    const QString reference = m_dir->filePath(QStringLiteral("reference.conf"));
-    {
-        QSettings settings(reference, QSettings::IniFormat);
-        settings.setValue(QStringLiteral("Setting/Henhou"), text);
-    }
-#ifdef Q_OS_WIN
-    // The store ends its lines as on every other system; QSettings there
-    // ends them with CR LF.
-    QCOMPARE(fileContents(m_path), fileContents(reference).replace("\r\n", "\n"));
-#else
-    QCOMPARE(fileContents(m_path), fileContents(reference));
-#endif
-    const QSettings check(m_path, QSettings::IniFormat);
-    QCOMPARE(check.value(QStringLiteral("Setting/Henhou")).toString(), text);
+void SettingsStoreTest::textThatWouldReadBackAsSomethingElseIsRefused_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("a line break") << "one\ntwo";
+    QTest::newRow("a carriage return") << "one\rtwo";
+    QTest::newRow("a semicolon, which starts a comment") << "a;b";
+    QTest::newRow("a leading blank") << " Wari";
+    QTest::newRow("a trailing tab") << "Wari\t";
+    QTest::newRow("a quote") << "\"Per\"";
+    QTest::newRow("a backslash") << "a\\b";
+    QTest::newRow("a leading at sign") << "@Variant(x)";
+    QTest::newRow("half a surrogate pair") << QString(QChar(0xd800));
+}
+
+// Such a text has no line that reads back as it; the save is refused and the
+// file stays as it was.
+void SettingsStoreTest::textThatWouldReadBackAsSomethingElseIsRefused()
+{
+    QFETCH(QString, text);
+    writeFile(m_path, "[Setting]\nHenhou=Wari\n");
+    SettingsStore store(m_path);
+    QVERIFY(!store.save(QStringLiteral("Henhou"), text));
+    const Assignment both[] = {{QStringLiteral("Tp"), QStringLiteral("1")},
+                               {QStringLiteral("Shosho"), text}};
+    QVERIFY(!store.save(both));
+    QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Wari\n"));
 }
 
 void SettingsStoreTest::saveIsOnDiskBeforeItReturns()
@@ -315,9 +356,8 @@ void SettingsStoreTest::savePositionWritesBothEdgesInOneSave()
     store.saveMethod(DiscountMethod::PerCent);
     store.savePosition(-120, 40000);
     QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\nTp=-120\nLf=40000\n"));
-    QCOMPARE(store.top(QStringLiteral("0"), m_numbers), -120);
-    QCOMPARE(store.left(QStringLiteral("0"), m_numbers), 40000);
-    QCOMPARE(store.read(QStringLiteral("Tp"), {}), QStringLiteral("-120"));
+    QCOMPARE(store.snapshot().top, (StoredValue{StoredValue::Kind::Text, "-120"}));
+    QCOMPARE(leftIn(store, QStringLiteral("0"), m_numbers), 40000);
     // Saved again, both lines are replaced where they stand.
     store.savePosition(15, 30);
     QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\nTp=15\nLf=30\n"));
@@ -332,26 +372,24 @@ void SettingsStoreTest::keysThatCannotBeWrittenAsTheyAreAreRefused()
     for (const char *key : {"", "Hen\nhou", "Tp=1\nHenhou", "Hen hou", "[Setting]", "割"}) {
         QVERIFY2(!store.save(QString::fromUtf8(key), QStringLiteral("Per")), key);
     }
-    const SettingsStore::Assignment twice[] = {{QStringLiteral("Tp"), QStringLiteral("1")},
-                                               {QStringLiteral("Tp"), QStringLiteral("2")}};
+    const Assignment twice[] = {{QStringLiteral("Tp"), QStringLiteral("1")},
+                                {QStringLiteral("Tp"), QStringLiteral("2")}};
     QVERIFY(!store.save(twice));
     QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Wari\n"));
 }
 
 void SettingsStoreTest::snapshotHoldsAllFourEntries()
 {
-    writeFile(m_path, "[Setting]\nTp=1200\nLf=@Point(1 2)\nHenhou=Per\nShosho=kirisute\n");
+    writeFile(m_path, "[Setting]\nTp=1200\nLf=@Point(1 2)\nShosho=kirisute\n");
     const SettingsSnapshot snapshot = SettingsStore(m_path).snapshot();
-    QCOMPARE(snapshot.top(QStringLiteral("7"), m_numbers), 1200);
-    QCOMPARE(snapshot.left(QStringLiteral("7"), m_numbers), 0);
-    QCOMPARE(snapshot.read(u"Lf", QStringLiteral("none")), QStringLiteral("none"));
-    QCOMPARE(snapshot.read(u"Tp", QStringLiteral("none")), QStringLiteral("1200"));
-    QCOMPARE(snapshot.method(), DiscountMethod::PerCent);
-    QCOMPARE(snapshot.rounding(), std::nullopt);
+    QCOMPARE(snapshot.top, (StoredValue{StoredValue::Kind::Text, "1200"}));
+    QCOMPARE(snapshot.left, (StoredValue{StoredValue::Kind::NotText, {}}));
+    QCOMPARE(snapshot.method, StoredValue());
+    QCOMPARE(snapshot.rounding, (StoredValue{StoredValue::Kind::Text, "kirisute"}));
     // Taken once: later changes to the file are not in it.
     writeFile(m_path, "[Setting]\n");
-    QCOMPARE(snapshot.method(), DiscountMethod::PerCent);
-    QCOMPARE(SettingsStore(m_path).snapshot().top(QStringLiteral("7"), m_numbers), 7);
+    QCOMPARE(snapshot.top.text, QStringLiteral("1200"));
+    QVERIFY(SettingsStore(m_path).snapshot().top.isAbsent());
 }
 
 void SettingsStoreTest::handEditedChoice_data()
@@ -365,8 +403,13 @@ void SettingsStoreTest::handEditedChoice_data()
     QTest::newRow("stored values are used")
         << QByteArray("[Setting]\nHenhou=Per\nShosho=Kirisute\n") << M(DiscountMethod::PerCent)
         << R(RoundingRule::Truncate);
-    QTest::newRow("a quoted value is the text inside the quotes")
-        << QByteArray("[Setting]\nHenhou=\"Per\"\n") << M(DiscountMethod::PerCent)
+    QTest::newRow("a quoted value is no choice")
+        << QByteArray("[Setting]\nHenhou=\"Per\"\n") << M() << R(RoundingRule::HalfUp);
+    QTest::newRow("a comment after the value is not part of it")
+        << QByteArray("[Setting]\nHenhou=Per ; picked by hand\nShosho = Kirisute;\n")
+        << M(DiscountMethod::PerCent) << R(RoundingRule::Truncate);
+    QTest::newRow("comment lines say nothing")
+        << QByteArray("[Setting]\n;Henhou=Per\n#Shosho=Kirisute\n") << M(DiscountMethod::Tenths)
         << R(RoundingRule::HalfUp);
     QTest::newRow("values differing in case are no choice")
         << QByteArray("[Setting]\nHenhou=wari\nShosho=KIRISUTE\n") << M() << R();
@@ -395,8 +438,8 @@ void SettingsStoreTest::handEditedChoice()
 
     writeFile(m_path, file);
     const SettingsStore store(m_path);
-    QCOMPARE(store.method(), method);
-    QCOMPARE(store.rounding(), rounding);
+    QCOMPARE(methodIn(store), method);
+    QCOMPARE(roundingIn(store), rounding);
 }
 
 void SettingsStoreTest::storedPosition_data()
@@ -421,17 +464,16 @@ void SettingsStoreTest::storedPosition()
 
     writeFile(m_path, "[Setting]\n" + tp + "\nLf=960\n");
     const SettingsStore store(m_path);
-    QCOMPARE(store.top(QStringLiteral("4612.5"), m_numbers), top);
+    QCOMPARE(topIn(store, QStringLiteral("4612.5"), m_numbers), top);
     // A bad top leaves a good left alone.
-    QCOMPARE(store.left(QStringLiteral("7081.5"), m_numbers), 960);
+    QCOMPARE(leftIn(store, QStringLiteral("7081.5"), m_numbers), 960);
 }
 
 void SettingsStoreTest::entryThatIsNotOneText_data()
 {
     QTest::addColumn<QByteArray>("value");
 
-    // QSettings turns these into other types than a text.
-    QTest::newRow("a comma makes a list") << QByteArray("Wari, Per");
+    // The forms in which QSettings writes other types than a text.
     QTest::newRow("a byte array") << QByteArray("@ByteArray(Wari)");
     QTest::newRow("a rectangle") << QByteArray("@Rect(1 2 3 4)");
     QTest::newRow("an invalid variant") << QByteArray("@Invalid()");
@@ -452,13 +494,13 @@ void SettingsStoreTest::entryThatIsNotOneText_data()
     QTest::newRow("a date and time") << QByteArray("@DateTime(\\0\\0\\0\\x10)");
     QTest::newRow("an escaped at sign that starts a variant") << QByteArray("\\x40Variant(x)");
     QTest::newRow("a quoted variant") << QByteArray("\"@Variant(x)\"");
-    // QSettings read these as texts; they are no text the program writes.
+    // No text the program writes starts with '@'.
     QTest::newRow("an unknown at-sign form") << QByteArray("@Foo");
     QTest::newRow("a lone at sign") << QByteArray("@");
 }
 
-// An entry that is there but is not a single text reads as absent for read(),
-// and as no choice (not as the default choice) for the method and rounding.
+// An entry that is there but is not a text is no choice (not the default
+// choice) for the method and rounding, and an edge at 0.
 void SettingsStoreTest::entryThatIsNotOneText()
 {
     QFETCH(QByteArray, value);
@@ -467,82 +509,141 @@ void SettingsStoreTest::entryThatIsNotOneText()
     writeFile(m_path, "[Setting]\nHenhou=" + value + "\nShosho=" + value + "\nTp=" + value + "\n" +
                           foreign + "Lf=480\n");
     SettingsStore store(m_path);
-    QCOMPARE(store.read(QStringLiteral("Henhou"), QStringLiteral("Wari")), QStringLiteral("Wari"));
-    QCOMPARE(store.method(), std::nullopt);
-    QCOMPARE(store.rounding(), std::nullopt);
-    QCOMPARE(store.top(QStringLiteral("4612"), m_numbers), 0);
-    QCOMPARE(store.left(QStringLiteral("4612"), m_numbers), 480);
+    QCOMPARE(store.snapshot().method, (StoredValue{StoredValue::Kind::NotText, {}}));
+    QCOMPARE(methodIn(store), std::nullopt);
+    QCOMPARE(roundingIn(store), std::nullopt);
+    QCOMPARE(topIn(store, QStringLiteral("4612"), m_numbers), 0);
+    QCOMPARE(leftIn(store, QStringLiteral("4612"), m_numbers), 480);
 
     // Saving over such an entry repairs it, and leaves the others as they were.
     QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
-    QCOMPARE(store.method(), DiscountMethod::PerCent);
-    QCOMPARE(store.left(QStringLiteral("4612"), m_numbers), 480);
+    QCOMPARE(methodIn(store), DiscountMethod::PerCent);
+    QCOMPARE(leftIn(store, QStringLiteral("4612"), m_numbers), 480);
     QVERIFY(fileContents(m_path).contains("\nShosho=" + value + "\nTp=" + value + "\n" + foreign));
 }
 
-// Files as QSettings wrote and read them, in the forms it writes and those
-// a hand edit may leave: the store reads each entry as QSettings did. (No
-// "@Variant" values here: decoding one is what the store no longer does.)
+// Files as earlier versions wrote and read them (through QSettings), in the
+// forms they wrote and those a hand edit may leave: each entry means to the
+// program what it meant then, and a save changes that of no other entry. The
+// exceptions are the values written in QSettings' quotes or escapes, which no
+// version of the program wrote: they are kept but are no text now.
 void SettingsStoreTest::filesWrittenSoFarReadTheSame_data()
 {
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("escaped"); // the keys whose values are no text now
 
     QTest::newRow("as the program writes it")
-        << QByteArray("[Setting]\nHenhou=Per\nLf=7080\nShosho=Kirisute\nTp=4605\n");
+        << QByteArray("[Setting]\nHenhou=Per\nLf=7080\nShosho=Kirisute\nTp=4605\n")
+        << QStringList();
     QTest::newRow("another section before ours")
-        << QByteArray("[General]\nx=1\n\n[Setting]\nHenhou=Per\nTp=1\n");
-    QTest::newRow("Windows line ends") << QByteArray("[Setting]\r\nHenhou=Per\r\nTp=12\r\n");
-    QTest::newRow("old Mac line ends") << QByteArray("[Setting]\rHenhou=Per\rTp=12\r");
-    QTest::newRow("a byte order mark") << QByteArray("\xef\xbb\xbf[Setting]\nHenhou=Per\n");
+        << QByteArray("[General]\nx=1\n\n[Setting]\nHenhou=Per\nTp=1\n") << QStringList();
+    QTest::newRow("Windows line ends")
+        << QByteArray("[Setting]\r\nHenhou=Per\r\nTp=12\r\n") << QStringList();
+    QTest::newRow("old Mac line ends")
+        << QByteArray("[Setting]\rHenhou=Per\rTp=12\r") << QStringList();
+    QTest::newRow("a byte order mark")
+        << QByteArray("\xef\xbb\xbf[Setting]\nHenhou=Per\n") << QStringList();
     // Found by fuzzing: each name is decoded on its own, mark and all.
-    QTest::newRow("byte order marks before names") << QByteArray(
-        "[\xef\xbb\xbfSetting]\n \xef\xbb\xbfHenhou=Per\nx\xef\xbb\xbfTp=1\nLf\xef\xbb\xbf=2\n");
+    QTest::newRow("byte order marks before names")
+        << QByteArray("[\xef\xbb\xbfSetting]\n "
+                      "\xef\xbb\xbfHenhou=Per\nx\xef\xbb\xbfTp=1\nLf\xef\xbb\xbf=2\n")
+        << QStringList();
     QTest::newRow("blanks around keys and values")
-        << QByteArray("[ Setting ]\n  Henhou  =  Per  \n\tTp\t=\t12\t\n");
-    QTest::newRow("comments") << QByteArray(
-        ";top\n[Setting]\n; Henhou=Wari\nHenhou=Per ; after\nTp=1;2\nShosho=\"a;b\"\n");
+        << QByteArray("[ Setting ]\n  Henhou  =  Per  \n\tTp\t=\t12\t\n") << QStringList();
+    QTest::newRow("comments")
+        << QByteArray(
+               ";top\n[Setting]\n; Henhou=Wari\nHenhou=Per ; after\nTp=1;2\nShosho=\"a;b\"\n")
+        << QStringList{"Shosho"};
     QTest::newRow("a quoted value over two lines")
-        << QByteArray("[Setting]\nHenhou=\"Pe\nr\"\nTp=5\n");
+        << QByteArray("[Setting]\nHenhou=\"Pe\nr\"\nTp=5\n") << QStringList{"Henhou"};
     QTest::newRow("an escaped line end joins lines")
-        << QByteArray("[Setting]\nHenhou=Pe\\\nr\nTp=5\n");
-    QTest::newRow("escapes") << QByteArray(
-        "[Setting]\nHenhou=\\x50\\145r\nShosho=a\\tb\\q\\x\nTp=\\x31\\x32\nLf=\\u0041\n");
-    QTest::newRow("an escape at the very end") << QByteArray("[Setting]\nHenhou=Per  \\");
+        << QByteArray("[Setting]\nHenhou=Pe\\\nr\nTp=5\n") << QStringList{"Henhou"};
+    QTest::newRow("escapes")
+        << QByteArray(
+               "[Setting]\nHenhou=\\x50\\145r\nShosho=a\\tb\\q\\x\nTp=\\x31\\x32\nLf=\\u0041\n")
+        << QStringList{"Henhou", "Shosho", "Tp", "Lf"};
+    QTest::newRow("an escape at the very end")
+        << QByteArray("[Setting]\nHenhou=Per  \\") << QStringList{"Henhou"};
     QTest::newRow("quotes in the middle")
-        << QByteArray("[Setting]\nHenhou=P\"e\"r\nTp= \"1\" 2 \n");
+        << QByteArray("[Setting]\nHenhou=P\"e\"r\nTp= \"1\" 2 \n") << QStringList{"Henhou", "Tp"};
     QTest::newRow("the last of two lines counts")
-        << QByteArray("[Setting]\nHenhou=Wari\nHenhou=Per\n[Other]\nTp=3\n[Setting]\nTp=4\n");
-    QTest::newRow("an equals sign in the value") << QByteArray("[Setting]\nHenhou=a=b\n");
+        << QByteArray("[Setting]\nHenhou=Wari\nHenhou=Per\n[Other]\nTp=3\n[Setting]\nTp=4\n")
+        << QStringList();
+    QTest::newRow("an equals sign in the value")
+        << QByteArray("[Setting]\nHenhou=a=b\n") << QStringList();
     QTest::newRow("an equals sign in quotes in the key")
-        << QByteArray("[Setting]\n\"Hen=hou\"=Per\nTp=1\n");
-    QTest::newRow("a line without an equals sign") << QByteArray("[Setting]\nHenhou\nTp=2\n");
-    QTest::newRow("an empty key") << QByteArray("[Setting]\n=Per\nTp=2\n");
+        << QByteArray("[Setting]\n\"Hen=hou\"=Per\nTp=1\n") << QStringList();
+    QTest::newRow("a line without an equals sign")
+        << QByteArray("[Setting]\nHenhou\nTp=2\n") << QStringList();
+    QTest::newRow("an empty key") << QByteArray("[Setting]\n=Per\nTp=2\n") << QStringList();
     QTest::newRow("UTF-8 and broken UTF-8")
-        << QByteArray("[Setting]\nHenhou=\xe5\x89\xb2\nShosho=\xe5\x89\nTp=\xe5\"\x89\xb2\"\n");
-    QTest::newRow("a NUL byte in a value") << QByteArray("[Setting]\nHenhou=Per\0x\nTp=1\n", 27);
+        << QByteArray("[Setting]\nHenhou=\xe5\x89\xb2\nShosho=\xe5\x89\nTp=\xe5\"\x89\xb2\"\n")
+        << QStringList{"Tp"};
+    QTest::newRow("a NUL byte in a value")
+        << QByteArray("[Setting]\nHenhou=Per\0x\nTp=1\n", 27) << QStringList();
     QTest::newRow("text escaped the way QSettings escapes it")
-        << QByteArray("[Setting]\nHenhou=@@Variant(x)\nShosho=@String(a\\0\\x62)\nTp=\"  1  \"\n");
-    QTest::newRow("lists") << QByteArray("[Setting]\nHenhou=a,\nShosho=\"a\",\"b\"\nTp=,\n");
+        << QByteArray("[Setting]\nHenhou=@@Variant(x)\nShosho=@String(a\\0\\x62)\nTp=\"  1  \"\n")
+        << QStringList{"Henhou", "Shosho", "Tp"};
+    QTest::newRow("lists") << QByteArray("[Setting]\nHenhou=a,\nShosho=\"a\",\"b\"\nTp=,\n")
+                           << QStringList{"Shosho"};
     QTest::newRow("an unterminated section header")
-        << QByteArray("[Setting\nHenhou=Per\n[General\nTp=1\n");
-    QTest::newRow("a quote left open at the end") << QByteArray("[Setting]\nTp=3\nHenhou=\"Per\n");
+        << QByteArray("[Setting\nHenhou=Per\n[General\nTp=1\n") << QStringList();
+    QTest::newRow("a quote left open at the end")
+        << QByteArray("[Setting]\nTp=3\nHenhou=\"Per\n") << QStringList{"Henhou"};
 }
+
+namespace {
+
+// What an entry means to the program, whoever read it.
+QString meaningOf(const char16_t *key, const StoredValue &value, const LocaleNumbers &numbers)
+{
+    if (QStringView(key) == u"Henhou") {
+        const std::optional<DiscountMethod> method = sv::methodOf(value);
+        return method ? sv::encodeMethod(*method) : QStringLiteral("no choice");
+    }
+    if (QStringView(key) == u"Shosho") {
+        const std::optional<RoundingRule> rounding = sv::roundingOf(value);
+        return rounding ? sv::encodeRounding(*rounding) : QStringLiteral("no choice");
+    }
+    return QString::number(sv::positionOf(value, u"4612.5", numbers));
+}
+
+} // namespace
 
 void SettingsStoreTest::filesWrittenSoFarReadTheSame()
 {
     QFETCH(QByteArray, file);
+    QFETCH(QStringList, escaped);
 
     writeFile(m_path, file);
     const QString reference = m_dir->filePath(QStringLiteral("reference.conf"));
     writeFile(reference, file);
     const QSettings settings(reference, QSettings::IniFormat);
-    const SettingsStore store(m_path);
-    for (const char16_t *key : {u"Henhou", u"Shosho", u"Tp", u"Lf"}) {
-        const QVariant value = settings.value(QStringLiteral("Setting/") + QString::fromUtf16(key));
-        const QString expected =
-            value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("<none>");
-        QCOMPARE(store.read(QString::fromUtf16(key), QStringLiteral("<none>")), expected);
+    SettingsStore store(m_path);
+    const SettingsSnapshot before = store.snapshot();
+    QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
+    const SettingsSnapshot after = store.snapshot();
+    const std::pair<const char16_t *, const StoredValue *> keys[] = {{u"Tp", &before.top},
+                                                                     {u"Lf", &before.left},
+                                                                     {u"Shosho", &before.rounding},
+                                                                     {u"Henhou", &before.method}};
+    for (const auto &[key, value] : keys) {
+        const QString name = QString::fromUtf16(key);
+        const QVariant earlier = settings.value(QStringLiteral("Setting/") + name);
+        const StoredValue wasRead = !earlier.isValid() ? StoredValue()
+                                    : earlier.typeId() == QMetaType::QString
+                                        ? StoredValue{StoredValue::Kind::Text, earlier.toString()}
+                                        : StoredValue{StoredValue::Kind::NotText, {}};
+        if (escaped.contains(name)) {
+            QCOMPARE(value->kind, StoredValue::Kind::NotText);
+        } else {
+            QCOMPARE(meaningOf(key, *value, m_numbers), meaningOf(key, wasRead, m_numbers));
+        }
     }
+    QCOMPARE(after.top, before.top);
+    QCOMPARE(after.left, before.left);
+    QCOMPARE(after.rounding, before.rounding);
+    QCOMPARE(after.method, (StoredValue{StoredValue::Kind::Text, "Per"}));
 }
 
 void SettingsStoreTest::saveChangesOnlyItsOwnLine_data()
@@ -556,7 +657,13 @@ void SettingsStoreTest::saveChangesOnlyItsOwnLine_data()
         << QByteArray("; mine\n[Setting]\nTp=1\nHenhou=Per\nLf=2\n");
     QTest::newRow("blanks and a comment on the line stay")
         << QByteArray("[Setting]\n  Henhou = Wari ;old\n")
-        << QByteArray("[Setting]\n  Henhou=Per;old\n");
+        << QByteArray("[Setting]\n  Henhou = Per ;old\n");
+    QTest::newRow("an empty value is filled where it stands")
+        << QByteArray("[Setting]\nHenhou=  ;x\nTp=1\n")
+        << QByteArray("[Setting]\nHenhou=  Per;x\nTp=1\n");
+    QTest::newRow("a value that is no text is replaced, its comment kept")
+        << QByteArray("[Setting]\nHenhou=@Variant(\\0\\x7f) ;x\n")
+        << QByteArray("[Setting]\nHenhou=Per ;x\n");
     QTest::newRow("added after the section's last line")
         << QByteArray("[Setting]\nTp=1\n\n[Other]\nHenhou=x\n")
         << QByteArray("[Setting]\nTp=1\nHenhou=Per\n\n[Other]\nHenhou=x\n");
@@ -570,17 +677,16 @@ void SettingsStoreTest::saveChangesOnlyItsOwnLine_data()
     QTest::newRow("the last of two lines is the one replaced")
         << QByteArray("[Setting]\nHenhou=Wari\nHenhou=Wari\n")
         << QByteArray("[Setting]\nHenhou=Wari\nHenhou=Per\n");
-    QTest::newRow("a value over several lines is replaced whole")
-        << QByteArray("[Setting]\nHenhou=\"a\nb\"\nTp=1\n")
-        << QByteArray("[Setting]\nHenhou=Per\nTp=1\n");
-    QTest::newRow("a quote left open at the end: added before it")
-        << QByteArray("[Setting]\nTp=\"1\n") << QByteArray("[Setting]\nHenhou=Per\nTp=\"1\n");
-    QTest::newRow("a quote left open at the end of junk: added at the start")
+    QTest::newRow("comment lines after the section's last entry stay after it")
+        << QByteArray("[Setting]\nTp=1\n; [Other] follows\n\n[Other]\n")
+        << QByteArray("[Setting]\nTp=1\nHenhou=Per\n; [Other] follows\n\n[Other]\n");
+    QTest::newRow("a quote left open swallows nothing after it")
+        << QByteArray("[Setting]\nTp=\"1\n") << QByteArray("[Setting]\nTp=\"1\nHenhou=Per\n");
+    QTest::newRow("junk with a byte order mark and no section")
         << QByteArray("\xef\xbb\xbfx=1\n\"junk")
-        << QByteArray("\xef\xbb\xbf[Setting]\nHenhou=Per\n[General]\nx=1\n\"junk");
-    QTest::newRow("a quote left open in a header: ours goes first")
-        << QByteArray("[Setting\"]\nTp=1\n")
-        << QByteArray("[Setting]\nHenhou=Per\n[General]\n[Setting\"]\nTp=1\n");
+        << QByteArray("\xef\xbb\xbfx=1\n\"junk\n\n[Setting]\nHenhou=Per\n");
+    QTest::newRow("old Mac line ends") << QByteArray("[Setting]\rHenhou=Wari\rTp=1\r")
+                                       << QByteArray("[Setting]\rHenhou=Per\rTp=1\r");
 }
 
 // Every other byte stays: comments, other sections, unknown keys and lines
@@ -602,6 +708,40 @@ void SettingsStoreTest::saveChangesOnlyItsOwnLine()
     }
 }
 
+void SettingsStoreTest::utf16File_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("saved"); // after saving "Shosho"; empty: refused
+
+    const QString notepad = QString::fromUtf8("; 割引\r\n[Setting]\r\nHenhou=Per\r\nTp=1200\r\n");
+    const auto utf16 = [](const QString &text, QStringConverter::Encoding encoding) {
+        return QByteArray(QStringEncoder(encoding, QStringEncoder::Flag::WriteBom)(text));
+    };
+    const QByteArray asUtf8 = "\xef\xbb\xbf" + notepad.toUtf8() + "Shosho=Kirisute\r\n";
+    QTest::newRow("Notepad's Unicode is saved back as UTF-8, every line kept")
+        << utf16(notepad, QStringConverter::Utf16LE) << asUtf8;
+    QTest::newRow("big-endian UTF-16 too") << utf16(notepad, QStringConverter::Utf16BE) << asUtf8;
+    QTest::newRow("UTF-16 cut off in a character is left alone")
+        << utf16(notepad, QStringConverter::Utf16LE).chopped(1) << QByteArray();
+    QTest::newRow("UTF-16 with half a surrogate pair is left alone")
+        << utf16(notepad + QChar(0xdc00), QStringConverter::Utf16LE) << QByteArray();
+}
+
+// Read, and saved as the same text in UTF-8; or, where it would not convert
+// back and forth, unreadable and never replaced.
+void SettingsStoreTest::utf16File()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, saved);
+
+    writeFile(m_path, file);
+    SettingsStore store(m_path);
+    QCOMPARE(methodIn(store), saved.isEmpty() ? DiscountMethod::Tenths : DiscountMethod::PerCent);
+    QCOMPARE(store.saveRounding(RoundingRule::Truncate), !saved.isEmpty());
+    QCOMPARE(fileContents(m_path), saved.isEmpty() ? file : saved);
+    QCOMPARE(topIn(store, QStringLiteral("7"), m_numbers), saved.isEmpty() ? 7 : 1200);
+}
+
 void SettingsStoreTest::anotherWriterIsSeenAtTheNextRead_data()
 {
     QTest::addColumn<bool>("inPlace");
@@ -621,11 +761,11 @@ void SettingsStoreTest::anotherWriterIsSeenAtTheNextRead()
     const SettingsStore store(m_path);
     writeFile(m_path, "[Setting]\nShosho=4sha5nyu\nTp=1111\n");
     for (int round = 0; round < 200; ++round) {
-        QCOMPARE(store.rounding(), RoundingRule::HalfUp);
-        QCOMPARE(store.top({}, m_numbers), 1111);
+        QCOMPARE(roundingIn(store), RoundingRule::HalfUp);
+        QCOMPARE(topIn(store, {}, m_numbers), 1111);
         write(m_path, "[Setting]\nShosho=Kirisute\nTp=2222\n");
-        QCOMPARE(store.rounding(), RoundingRule::Truncate);
-        QCOMPARE(store.top({}, m_numbers), 2222);
+        QCOMPARE(roundingIn(store), RoundingRule::Truncate);
+        QCOMPARE(topIn(store, {}, m_numbers), 2222);
         write(m_path, "[Setting]\nShosho=4sha5nyu\nTp=1111\n");
     }
 }
@@ -634,7 +774,7 @@ void SettingsStoreTest::anotherProcessIsSeenAtTheNextRead()
 {
     const SettingsStore store(m_path);
     writeFile(m_path, "[Setting]\nHenhou=Wari\n");
-    QCOMPARE(store.method(), DiscountMethod::Tenths);
+    QCOMPARE(methodIn(store), DiscountMethod::Tenths);
 
     QProcess shell;
 #ifdef Q_OS_WIN
@@ -651,7 +791,7 @@ void SettingsStoreTest::anotherProcessIsSeenAtTheNextRead()
 #endif
     QVERIFY(shell.waitForFinished());
     QCOMPARE(shell.exitCode(), 0);
-    QCOMPARE(store.method(), DiscountMethod::PerCent);
+    QCOMPARE(methodIn(store), DiscountMethod::PerCent);
 }
 
 // A save rewrites the whole file, so it must start from the file as it is now,
@@ -661,7 +801,7 @@ void SettingsStoreTest::saveKeepsWhatAnotherWriterJustSaved()
     SettingsStore store(m_path);
     for (int round = 0; round < 100; ++round) {
         writeFile(m_path, "[Setting]\nHenhou=Wari\nShosho=4sha5nyu\n");
-        QCOMPARE(store.rounding(), RoundingRule::HalfUp);
+        QCOMPARE(roundingIn(store), RoundingRule::HalfUp);
         writeFile(m_path, "[Setting]\nHenhou=Wari\nShosho=Kirisute\n");
         QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
         QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\nShosho=Kirisute\n"));
@@ -690,7 +830,7 @@ void SettingsStoreTest::processesSavingAtOnceLoseNothing()
     }
     const SettingsStore store(m_path);
     for (const QString &key : keys) {
-        QCOMPARE(store.read(key, {}), QString::number(saves - 1));
+        QCOMPARE(textIn(store, key, {}), QString::number(saves - 1));
     }
 }
 
@@ -714,8 +854,8 @@ void SettingsStoreTest::positionsSavedAtOnceAreNeverMixed()
     while (writers.front()->state() != QProcess::NotRunning ||
            writers.back()->state() != QProcess::NotRunning) {
         const SettingsSnapshot snapshot = store.snapshot();
-        const qint32 top = snapshot.top(QStringLiteral("-1"), m_numbers);
-        const qint32 left = snapshot.left(QStringLiteral("-1"), m_numbers);
+        const qint32 top = sv::positionOf(snapshot.top, u"-1", m_numbers);
+        const qint32 left = sv::positionOf(snapshot.left, u"-1", m_numbers);
         mixed += top != left;
         seen += top >= 0;
         QCoreApplication::processEvents();
@@ -725,8 +865,8 @@ void SettingsStoreTest::positionsSavedAtOnceAreNeverMixed()
         QCOMPARE(writer->exitCode(), 0);
     }
     QCOMPARE(mixed, 0);
-    const qint32 top = store.top({}, m_numbers);
-    QCOMPARE(store.left({}, m_numbers), top);
+    const qint32 top = topIn(store, {}, m_numbers);
+    QCOMPARE(leftIn(store, {}, m_numbers), top);
     QVERIFY2(top == 1000 + saves - 1 || top == 5000 + saves - 1, QByteArray::number(top));
     qInfo("%d snapshots taken while both saved", seen);
 }
@@ -750,7 +890,7 @@ void SettingsStoreTest::damagedFile_data()
     QTest::newRow("a byte that is not UTF-8 in a value")
         << QByteArray("[Setting]\nHenhou=P\xffr\n") << QStringLiteral("P\uFFFDr");
     QTest::newRow("a value cut off inside quotes")
-        << QByteArray("[Setting]\nShosho=4sha5nyu\nHenhou=\"Pe") << "Pe";
+        << QByteArray("[Setting]\nShosho=4sha5nyu\nHenhou=\"Pe") << "none";
     QTest::newRow("a variant list nested 22 000 deep")
         << QByteArray("[Setting]\nHenhou=" + nestedVariantList(22000) + "\nLf=1\n") << "none";
     // Found by fuzzing: QSettings ran out of memory decoding the other key.
@@ -770,12 +910,12 @@ void SettingsStoreTest::damagedFile()
 
     writeFile(m_path, file);
     SettingsStore store(m_path);
-    QCOMPARE(store.read(QStringLiteral("Henhou"), QStringLiteral("none")), henhou);
-    QCOMPARE(store.top(QStringLiteral("100"), m_numbers), 100);
+    QCOMPARE(textIn(store, QStringLiteral("Henhou"), QStringLiteral("none")), henhou);
+    QCOMPARE(topIn(store, QStringLiteral("100"), m_numbers), 100);
 
     QVERIFY(store.save(QStringLiteral("Shosho"), QStringLiteral("Kirisute")));
-    QCOMPARE(store.rounding(), RoundingRule::Truncate);
-    QCOMPARE(store.read(QStringLiteral("Henhou"), QStringLiteral("none")), henhou);
+    QCOMPARE(roundingIn(store), RoundingRule::Truncate);
+    QCOMPARE(textIn(store, QStringLiteral("Henhou"), QStringLiteral("none")), henhou);
     QCOMPARE(test::changeBeyondTheSavedLine(file, fileContents(m_path), u"Shosho"), QString());
 }
 
@@ -821,13 +961,14 @@ void SettingsStoreTest::pathThatIsNotARegularFile()
     const QFileInfo before(m_path);
 
     SettingsStore store(m_path);
-    QCOMPARE(store.read(QStringLiteral("Henhou"), QStringLiteral("Wari")), QStringLiteral("Wari"));
-    QCOMPARE(store.method(), DiscountMethod::Tenths);
-    QCOMPARE(store.top(QStringLiteral("300"), m_numbers), 300);
-    QCOMPARE(store.snapshot().left(QStringLiteral("301"), m_numbers), 301);
+    QCOMPARE(textIn(store, QStringLiteral("Henhou"), QStringLiteral("Wari")),
+             QStringLiteral("Wari"));
+    QCOMPARE(methodIn(store), DiscountMethod::Tenths);
+    QCOMPARE(topIn(store, QStringLiteral("300"), m_numbers), 300);
+    QCOMPARE(leftIn(store, QStringLiteral("301"), m_numbers), 301);
     QVERIFY(!store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
     store.savePosition(10, 20);
-    QCOMPARE(store.method(), DiscountMethod::Tenths);
+    QCOMPARE(methodIn(store), DiscountMethod::Tenths);
     const QFileInfo after(m_path);
     QCOMPARE(after.isSymLink(), before.isSymLink());
     QCOMPARE(after.isDir(), before.isDir());
@@ -846,10 +987,11 @@ void SettingsStoreTest::settingsFolderThatIsAPlainFile()
     QVERIFY(!store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
     store.saveRounding(RoundingRule::Truncate);
     store.savePosition(10, 20);
-    QCOMPARE(store.read(QStringLiteral("Henhou"), QStringLiteral("Wari")), QStringLiteral("Wari"));
-    QCOMPARE(store.method(), DiscountMethod::Tenths);
-    QCOMPARE(store.rounding(), RoundingRule::HalfUp);
-    QCOMPARE(store.top(QStringLiteral("300"), m_numbers), 300);
+    QCOMPARE(textIn(store, QStringLiteral("Henhou"), QStringLiteral("Wari")),
+             QStringLiteral("Wari"));
+    QCOMPARE(methodIn(store), DiscountMethod::Tenths);
+    QCOMPARE(roundingIn(store), RoundingRule::HalfUp);
+    QCOMPARE(topIn(store, QStringLiteral("300"), m_numbers), 300);
     QCOMPARE(fileContents(folder), QByteArray("not a folder"));
 }
 
@@ -873,7 +1015,7 @@ void SettingsStoreTest::staleLockFromAKilledProcessDoesNotBlockSaves()
 
     SettingsStore store(m_path);
     QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
-    QCOMPARE(store.method(), DiscountMethod::PerCent);
+    QCOMPARE(methodIn(store), DiscountMethod::PerCent);
     QVERIFY(!QFileInfo::exists(m_path + QStringLiteral(".lock")));
 }
 
@@ -910,10 +1052,10 @@ void SettingsStoreTest::fileNearTheSizeCapIsNeverLockedOut()
     } else {
         QVERIFY(after == file);
     }
-    QCOMPARE(store.method(), DiscountMethod::PerCent);
-    QCOMPARE(store.rounding(), RoundingRule::Truncate);
+    QCOMPARE(methodIn(store), DiscountMethod::PerCent);
+    QCOMPARE(roundingIn(store), RoundingRule::Truncate);
     QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Wari")));
-    QCOMPARE(store.method(), DiscountMethod::Tenths);
+    QCOMPARE(methodIn(store), DiscountMethod::Tenths);
     QVERIFY(fileContents(m_path).contains("\nJunk=" + junk + '\n'));
 }
 
@@ -996,7 +1138,7 @@ void SettingsStoreTest::folderAsTheLockFailsTheSave()
     QVERIFY(QDir().mkpath(m_path + QStringLiteral(".lock")));
     SettingsStore store(m_path);
     QVERIFY(!store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
-    QCOMPARE(store.method(), DiscountMethod::Tenths);
+    QCOMPARE(methodIn(store), DiscountMethod::Tenths);
     QVERIFY(QFileInfo(m_path + QStringLiteral(".lock")).isDir());
 }
 
@@ -1010,9 +1152,9 @@ void SettingsStoreTest::nothingIsWrittenOutsideTheSettingsFolder()
         const TemporaryFolderOverride override(folder);
         writeFile(m_path, "[Setting]\nShosho=Kirisute\n");
         SettingsStore store(m_path);
-        QCOMPARE(store.rounding(), RoundingRule::Truncate);
+        QCOMPARE(roundingIn(store), RoundingRule::Truncate);
         QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
-        QCOMPARE(store.method(), DiscountMethod::PerCent);
+        QCOMPARE(methodIn(store), DiscountMethod::PerCent);
         QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nShosho=Kirisute\nHenhou=Per\n"));
     }
     QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

@@ -3,11 +3,10 @@
 // settings_writer <file> position <count> <base> saves both edges at once,
 // each base + 0 to base + count - 1.
 // Exits with the number of saves that failed or read back wrong.
-#include "locale_number.h"
 #include "settings_store.h"
+#include "stored_text.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QStringList>
 
 int main(int argc, char **argv)
@@ -19,7 +18,6 @@ int main(int argc, char **argv)
         return 255;
     }
     velkor::SettingsStore store(args.at(1));
-    const velkor::LocaleNumbers numbers{QLocale::c()};
     const QString &key = args.at(2);
     const int count = args.at(3).toInt();
     const int base = isPosition ? args.at(4).toInt() : 0;
@@ -28,14 +26,15 @@ int main(int argc, char **argv)
         if (isPosition) {
             store.savePosition(base + i, base + i);
             const velkor::SettingsSnapshot saved = store.snapshot();
-            failures += saved.top({}, numbers) != saved.left({}, numbers);
+            failures += saved.top != saved.left;
             continue;
         }
         const QString text = QString::number(i);
         if (!store.save(key, text)) {
             qWarning("settings_writer: saving %s=%d failed", qPrintable(key), i);
             ++failures;
-        } else if (const QString back = store.read(key, {}); back != text) {
+        } else if (const QString back = velkor::test::storedText(args.at(1), key, {});
+                   back != text) {
             qWarning("settings_writer: %s=%d read back as \"%s\"", qPrintable(key), i,
                      qPrintable(back));
             ++failures;

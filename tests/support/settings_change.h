@@ -14,10 +14,10 @@
 
 namespace velkor::test {
 
-// Empty when after is before with key's line replaced in place, or, where
+// Empty when after is before with key's value replaced in place, or, where
 // before had no line for key, with the line added (with its line end, and a
-// "[Setting]" header where the file had no such section, and a "[General]"
-// after it where it went first). Otherwise what else changed.
+// "[Setting]" header where the file had no such section). Otherwise what else
+// changed.
 inline QString changeBeyondTheSavedLine(QByteArrayView before, QByteArrayView after,
                                         QStringView key)
 {
@@ -36,12 +36,12 @@ inline QString changeBeyondTheSavedLine(QByteArrayView before, QByteArrayView af
     if (removedEnd == prefix && addedEnd == prefix) {
         return {}; // the line held the saved text already
     }
-    const auto newLine = settings_file::entryLine(after, key);
+    const auto newLine = settings_file::valueRange(after, key);
     if (!newLine) {
         return QStringLiteral("the saved entry has no line");
     }
-    if (const auto oldLine = settings_file::entryLine(before, key)) {
-        // In place: what differs lies within the line, before and after.
+    if (const auto oldLine = settings_file::valueRange(before, key)) {
+        // In place: what differs lies within the value, before and after.
         if (prefix < oldLine->first || removedEnd > oldLine->second || prefix < newLine->first ||
             addedEnd > newLine->second) {
             return QStringLiteral("bytes %1 to %2 changed, the line is %3 to %4")
@@ -57,12 +57,12 @@ inline QString changeBeyondTheSavedLine(QByteArrayView before, QByteArrayView af
     }
     // Added: the new bytes, line ends aside, are the line, or a header and
     // the line (seen from wherever the comparison aligned them).
+    const QByteArray value =
+        after.sliced(newLine->first, newLine->second - newLine->first).toByteArray();
     QByteArray added = after.sliced(prefix, addedEnd - prefix).toByteArray();
     added.replace('\r', QByteArray()).replace('\n', QByteArray());
-    const QByteArray line =
-        after.sliced(newLine->first, newLine->second - newLine->first).toByteArray();
-    for (const QByteArray &expected :
-         {line, QByteArray("[Setting]") + line, QByteArray("[Setting]") + line + "[General]"}) {
+    const QByteArray line = key.toLatin1() + '=' + value;
+    for (const QByteArray &expected : {line, QByteArray("[Setting]") + line}) {
         if (added.size() == expected.size() && (expected + expected).contains(added)) {
             return {};
         }
