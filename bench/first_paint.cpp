@@ -1,26 +1,38 @@
 // Starts a program and prints how long it took, from exec to the moment its
-// window named NAME is mapped and shows painted content, in milliseconds.
-// Then it leaves the program running and prints its pid and the window's id,
-// so the caller can measure memory and idle CPU before killing it.
+// window named NAME shows painted content, in milliseconds. Then it leaves the
+// program running and prints its pid and the window's id, so the caller can
+// measure memory and idle CPU before killing it.
 //
 //   first_paint NAME -- program [args...]
 //
-// "Painted" means the window's pixels are no longer a single colour: X has
-// no paint-complete event without the Damage extension, so we look.
+// It waits for X events instead of looking again and again: every top-level
+// window is watched from the moment the server creates it (its properties,
+// its mapping, and through the Damage extension each drawing into it), and
+// its pixels are read only after something was drawn there. Walking the
+// window tree and reading the pixels every millisecond kept the X server busy
+// while the program started, which made the start itself slower and its time
+// spread widely from one run to the next.
+//
+// "Painted" means the window's pixels are no longer of one or two colours:
+// a first drawing may be only the cleared background.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <map>
+#include <poll.h>
 #include <set>
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 bool hasName(Display *dpy, Window w, const std::string &name)
 {
@@ -66,35 +78,11 @@ long windowPid(Display *dpy, Window w)
     return pid;
 }
 
-// The viewable window of process pid named name, searched depth first.
-Window findWindow(Display *dpy, Window root, const std::string &name, long pid)
-{
-    Window parent, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(dpy, root, &root, &parent, &children, &count)) {
-        return 0;
-    }
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attrs;
-        if (XGetWindowAttributes(dpy, children[i], &attrs) && attrs.map_state == IsViewable) {
-            if (hasName(dpy, children[i], name) && windowPid(dpy, children[i]) == pid) {
-                found = children[i];
-            } else {
-                found = findWindow(dpy, children[i], name, pid);
-            }
-        }
-    }
-    if (children) {
-        XFree(children);
-    }
-    return found;
-}
-
 bool isPainted(Display *dpy, Window w)
 {
     XWindowAttributes attrs;
-    if (!XGetWindowAttributes(dpy, w, &attrs) || attrs.width < 4 || attrs.height < 4) {
+    if (!XGetWindowAttributes(dpy, w, &attrs) || attrs.map_state != IsViewable || attrs.width < 4 ||
+        attrs.height < 4) {
         return false;
     }
     XImage *image = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(attrs.width),
@@ -114,7 +102,7 @@ bool isPainted(Display *dpy, Window w)
 
 int ignoreErrors(Display *, XErrorEvent *)
 {
-    return 0;
+    return 0; // windows come and go while we watch them
 }
 
 } // namespace
@@ -131,32 +119,76 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "first_paint: cannot open display\n");
         return 2;
     }
-    XSetErrorHandler(ignoreErrors); // windows come and go while we walk the tree
+    int damageEvent = 0;
+    int damageError = 0;
+    if (!XDamageQueryExtension(dpy, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "first_paint: the X server has no Damage extension\n");
+        return 2;
+    }
+    XSetErrorHandler(ignoreErrors);
+    const Window root = DefaultRootWindow(dpy);
+    // Told of every window made on the root, before the program can make one.
+    XSelectInput(dpy, root, SubstructureNotifyMask);
+    XSync(dpy, False);
 
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         execvp(argv[3], argv + 3);
         _exit(127);
     }
-    const Window root = DefaultRootWindow(dpy);
-    Window w = 0;
-    for (;;) {
-        w = findWindow(dpy, root, name, pid);
-        if (w && isPainted(dpy, w)) {
+
+    std::map<Window, Damage> watched;
+    const auto isOurs = [&](Window w) {
+        return watched.count(w) && windowPid(dpy, w) == pid && hasName(dpy, w, name);
+    };
+    Window found = 0;
+    Clock::time_point paintedAt;
+    while (!found) {
+        while (!found && XPending(dpy)) {
+            XEvent event;
+            XNextEvent(dpy, &event);
+            const auto at = Clock::now();
+            Window candidate = 0;
+            if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
+                const Window w = event.xcreatewindow.window;
+                XSelectInput(dpy, w, StructureNotifyMask | PropertyChangeMask);
+                watched.emplace(w, XDamageCreate(dpy, w, XDamageReportNonEmpty));
+                // Anything it did before we watched it is seen by looking once.
+                XSync(dpy, False);
+                candidate = w;
+            } else if (event.type == PropertyNotify) {
+                candidate = event.xproperty.window;
+            } else if (event.type == MapNotify) {
+                candidate = event.xmap.window;
+            } else if (event.type == DestroyNotify) {
+                watched.erase(event.xdestroywindow.window); // its damage went with it
+            } else if (event.type == damageEvent + XDamageNotify) {
+                const auto &damage = reinterpret_cast<const XDamageNotifyEvent &>(event);
+                // Cleared, so that the next drawing is reported again.
+                XDamageSubtract(dpy, damage.damage, None, None);
+                candidate = damage.drawable;
+            }
+            if (candidate && isOurs(candidate) && isPainted(dpy, candidate)) {
+                found = candidate;
+                paintedAt = at;
+            }
+        }
+        if (found) {
             break;
         }
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        if (elapsed > std::chrono::seconds(30)) {
+        const auto left = std::chrono::seconds(30) - (Clock::now() - start);
+        if (left <= Clock::duration::zero()) {
             std::fprintf(stderr, "first_paint: no painted window named %s\n", name.c_str());
             return 1;
         }
-        const timespec pause{0, 1000000}; // 1 ms
-        nanosleep(&pause, nullptr);
+        pollfd connection{ConnectionNumber(dpy), POLLIN, 0};
+        poll(&connection, 1,
+             static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) +
+                 1);
     }
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%.1f %d %lu\n", ms, static_cast<int>(pid), static_cast<unsigned long>(w));
+    const double ms = std::chrono::duration<double, std::milli>(paintedAt - start).count();
+    std::printf("%.1f %d %lu\n", ms, static_cast<int>(pid), static_cast<unsigned long>(found));
     std::fflush(stdout);
     XCloseDisplay(dpy);
     return 0;

@@ -8,6 +8,8 @@ packages=(
     cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev
     # the session manager's connection (libICE), and the tests' session manager (libSM)
     libice-dev libsm-dev
+    # the start-up bench's first-paint timer: told of each paint by the Damage extension
+    libxdamage-dev
     # run: a Japanese font so the captions are not boxes; Qt's own texts in Japanese
     fonts-noto-cjk qt6-translations-l10n
     # tests: a real X server, a window manager, screenshots, X tools
