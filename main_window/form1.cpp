@@ -2,6 +2,8 @@
 
 #include "caption_frame.h"
 #include "entry_rules.h"
+#include "field_start.h"
+#include "focus_button.h"
 #include "form3.h"
 #include "help_viewer.h"
 #include "key_press.h"
@@ -52,6 +54,8 @@ template <typename Widget> Widget *createControl(const QString &caption, QWidget
 {
     if constexpr (std::is_same_v<Widget, QGroupBox>) {
         return new CaptionFrame(caption, container);
+    } else if constexpr (std::is_same_v<Widget, QPushButton>) {
+        return new FocusButton(caption, container);
     } else if constexpr (std::is_same_v<Widget, QLabel>) {
         auto *label = new QLabel(caption, container);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -204,6 +208,10 @@ void Form1::buildControls()
 
     Text4->setReadOnly(true);
     Text5->setReadOnly(true);
+    // A long figure shows its most significant digits, and says it is longer.
+    for (QLineEdit *field : {Text1, Text2, Text3, Text4, Text5}) {
+        keepTextStartInView(field);
+    }
     setTextColour(Text2, kOlive);
     setTextColour(Text3, kOlive);
     setTextColour(Text4, kBlue);
@@ -473,6 +481,10 @@ void Form1::restorePosition(const SettingsSnapshot &stored)
 void Form1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // Styles show the focus on buttons and option buttons only once the
+    // keyboard has moved it, and every show forgets that; the focus is shown
+    // from the start, so a keyboard user sees where Enter and Space act.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     recentreOnceFramed();
 }
 

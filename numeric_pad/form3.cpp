@@ -1,6 +1,7 @@
 #include "form3.h"
 
 #include "app_icon.h"
+#include "focus_button.h"
 #include "key_press.h"
 #include "pad_placement.h"
 #include "services.h"
@@ -122,7 +123,7 @@ QWidget *Form3::bind(QComboBox *Form3::*member, const Form3Control &row)
 
 QWidget *Form3::bind(QPushButton *Form3::*member, const Form3Control &row)
 {
-    auto *key = new QPushButton(QString::fromUtf16(row.caption), this);
+    auto *key = new FocusButton(QString::fromUtf16(row.caption), this);
     key->setAutoDefault(false);
     connect(key, &QPushButton::clicked, this, row.handler);
     this->*member = key;
@@ -131,7 +132,7 @@ QWidget *Form3::bind(QPushButton *Form3::*member, const Form3Control &row)
 
 QWidget *Form3::bind(DigitKey digit, const Form3Control &row)
 {
-    auto *key = new QPushButton(QString::fromUtf16(row.caption), this);
+    auto *key = new FocusButton(QString::fromUtf16(row.caption), this);
     key->setAutoDefault(false);
     // Moves over a digit key run the decimal point rule as well; a button
     // sees moves without a pressed mouse button only when it tracks the
@@ -165,6 +166,8 @@ std::optional<QPoint> Form3::placementFor(const QWidget *mainWindow) const
 void Form3::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The focus starts on 計算; it is shown before any key has moved it.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     if (m_isPlaced || event->spontaneous()) {
         return;
     }

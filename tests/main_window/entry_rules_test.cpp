@@ -53,6 +53,14 @@ void doubleClickAt(QWidget *widget, QPoint pos)
     QTest::mouseRelease(widget, Qt::LeftButton, {}, pos);
 }
 
+// A text the test writes, with the caret after it where the user's typing
+// goes on: a text the program writes shows from its start, caret there.
+void setTextToTypeAfter(QLineEdit *field, const QString &text)
+{
+    field->setText(text);
+    field->end(false);
+}
+
 void commit(QLineEdit *field, const QString &text)
 {
     QInputMethodEvent event;
@@ -235,7 +243,7 @@ void EntryRulesTest::typedKeys()
     QFETCH(QString, expected);
 
     QLineEdit *edit = enabledField(field);
-    edit->setText(initial);
+    setTextToTypeAfter(edit, initial);
     type(edit, keys);
     QCOMPARE(edit->text(), expected);
     QVERIFY(services().boxes.isEmpty());
@@ -271,7 +279,7 @@ void EntryRulesTest::editingKeysPass()
     QCOMPARE(text2->text(), "4");
 
     // A key that carries several characters is judged one by one.
-    text2->setText("1.");
+    setTextToTypeAfter(text2, "1.");
     QTest::sendKeyEvent(QTest::Click, text2, Qt::Key_unknown, QStringLiteral("5.5"),
                         Qt::NoModifier);
     QCOMPARE(text2->text(), "1.55");
@@ -325,7 +333,7 @@ void EntryRulesTest::inputMethodCommits()
     QFETCH(QString, expected);
 
     QLineEdit *edit = enabledField(field);
-    edit->setText(initial);
+    setTextToTypeAfter(edit, initial);
     commit(edit, committed);
     QCOMPARE(edit->text(), expected);
 }

@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -27,11 +28,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -106,6 +107,11 @@ private slots:
     void badInputBeepsAndKeepsTheResults();
     void calculatingAgainReadsTheCurrencyAmount_data();
     void calculatingAgainReadsTheCurrencyAmount();
+    void writtenFiguresShowTheirStart_data();
+    void writtenFiguresShowTheirStart();
+    void typedFiguresShowTheirStartWithoutTheFocus_data();
+    void typedFiguresShowTheirStartWithoutTheFocus();
+    void caretComesBackWithTheWindow();
 
     void methodClicks_data();
     void methodClicks();
@@ -748,6 +754,154 @@ void Form1Test::calculatingAgainReadsTheCurrencyAmount()
     QTest::keyClick(window.Text3, Qt::Key_Return);
     QCOMPARE(m_services.beeps, 0);
     QCOMPARE(window.Text4->text(), text4);
+}
+
+namespace {
+
+// Whether the end of the field's text is out of sight: the character position
+// at the field's right edge, as the line edit lays its text out now.
+bool isEndHidden(QLineEdit *field)
+{
+    return field->cursorPositionAt(QPoint(field->width() - 1, field->height() / 2)) <
+           field->text().size();
+}
+
+} // namespace
+
+void Form1Test::writtenFiguresShowTheirStart_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("amount"); // put in as a paste would, fraction and all
+    QTest::addColumn<QString>("tenths");
+    QTest::addColumn<QString>("longField"); // "" when every figure fits
+
+    QTest::newRow("fr_CH: a 15-digit amount after discount, francs and grouping")
+        << QStringLiteral("fr_CH") << QStringLiteral("888888888888888") << QStringLiteral("0")
+        << QStringLiteral("Text4");
+    QTest::newRow("en_US: a 15-digit amount after discount with a fraction")
+        << QStringLiteral("en_US") << QStringLiteral("888888888888888.125") << QStringLiteral("0")
+        << QStringLiteral("Text4");
+    QTest::newRow("ja_JP: a 15 + 15 digit discount amount") << "ja_JP"
+                                                            << "999999999999999.999999999999999"
+                                                            << "10"
+                                                            << "Text5";
+    QTest::newRow("ja_JP: short figures fit and say nothing more") << "ja_JP"
+                                                                   << "995"
+                                                                   << "3"
+                                                                   << "";
+}
+
+// After the calculation writes the three amounts, each shows from its start,
+// so a long figure loses its last digits from view, never its first; one that
+// does not fit has its whole text in the tooltip and the accessible
+// description.
+void Form1Test::writtenFiguresShowTheirStart()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, amount);
+    QFETCH(QString, tenths);
+    QFETCH(QString, longField);
+
+    QLocale::setDefault(QLocale(locale));
+    Form1 &window = shownForm();
+    window.Text1->setText(amount);
+    QTest::mouseClick(window.Text2, Qt::LeftButton);
+    QTest::keyClicks(window.Text2, tenths);
+    QTest::keyClick(window.Text2, Qt::Key_Return);
+    QCOMPARE(m_services.beeps, 0);
+
+    for (QLineEdit *field : {window.Text1, window.Text4, window.Text5}) {
+        const QString name = field->objectName();
+        QVERIFY2(!field->text().isEmpty(), qPrintable(name));
+        QVERIFY2(field->cursorPosition() == 0, qPrintable(name));
+        const bool isLong = name == longField;
+        if (!isLong && field != window.Text1) {
+            QVERIFY2(!isEndHidden(field), qPrintable(name + QStringLiteral(" does not fit")));
+        }
+        if (isLong) {
+            QVERIFY2(isEndHidden(field), qPrintable(name + QStringLiteral(" fits")));
+        }
+        if (isEndHidden(field)) {
+            QCOMPARE(field->toolTip(), field->text());
+            QVERIFY2(field->accessibleDescription().contains(field->text()), qPrintable(name));
+        } else {
+            QCOMPARE(field->toolTip(), QString());
+            QVERIFY2(!field->accessibleDescription().contains(field->text()), qPrintable(name));
+        }
+    }
+}
+
+void Form1Test::typedFiguresShowTheirStartWithoutTheFocus_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a per-cent rate wider than its field") << "Text3"
+                                                          << "12.25";
+    QTest::newRow("a tenths rate wider than its field") << "Text2"
+                                                        << "2.125";
+    QTest::newRow("a 30-digit amount") << "Text1"
+                                       << "123456789012345678901234567890";
+}
+
+// While the user types, the caret and what is typed stay in view; once the
+// focus moves on, the field shows the start of its text.
+void Form1Test::typedFiguresShowTheirStartWithoutTheFocus()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+
+    Form1 &window = shownForm();
+    if (field == QLatin1String("Text3")) {
+        QTest::mouseClick(window.Option2, Qt::LeftButton);
+    }
+    auto *edit = control<QLineEdit>(field);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(edit->cursorPosition(), typed.size());
+
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QVERIFY(!edit->hasFocus());
+    QCOMPARE(edit->cursorPosition(), 0);
+    QVERIFY(isEndHidden(edit));
+    QCOMPARE(edit->toolTip(), typed);
+    QCOMPARE(edit->text(), typed);
+}
+
+// A field that keeps its window's focus while another window is used shows
+// its start meanwhile, and gets the caret back when the window does: where it
+// was, or after the text when the pad wrote to the field meanwhile.
+void Form1Test::caretComesBackWithTheWindow()
+{
+    Form1 &window = shownForm();
+    QTest::mouseClick(window.Text2, Qt::LeftButton);
+    QTest::keyClicks(window.Text2, QStringLiteral("2.12"));
+    window.Text2->setCursorPosition(2);
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QCOMPARE(window.Text2->cursorPosition(), 0);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(window.Text2->hasFocus());
+    QCOMPARE(window.Text2->cursorPosition(), 2);
+
+    // Two digits from the pad while its window is the active one.
+    velkor::Form3 *pad = m_fixture.openPad();
+    QVERIFY(pad);
+    pad->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(pad));
+    pad->Combo1->setCurrentIndex(1); // the rate entry
+    QTest::mouseClick(pad->Command7[4], Qt::LeftButton);
+    QCOMPARE(window.Text2->text(), QStringLiteral("2.125"));
+    QCOMPARE(window.Text2->cursorPosition(), 0);
+    window.activateWindow();
+    QTRY_VERIFY(window.Text2->hasFocus());
+    QCOMPARE(window.Text2->cursorPosition(), 5);
+    QTest::keyClick(window.Text2, Qt::Key_Backspace);
+    QCOMPARE(window.Text2->text(), QStringLiteral("2.12"));
 }
 
 void Form1Test::methodClicks_data()
