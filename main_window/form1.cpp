@@ -123,9 +123,12 @@ Form1::Form1(Services &services, SettingsStore &store, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velkor"));
     // The icon is the application's (runApplication), not set again here.
+    // A fixed size alone keeps Windows' resizing border (and so Wine's and
+    // the window manager's resizing and maximising); the fixed-size hint
+    // gives the single border instead. Other platforms ignore it.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     // Before the option buttons exist, so that no interface of Qt's own is
     // cached for them: picking one through an assistive tool is a click.

@@ -69,8 +69,9 @@ QString withoutLastCharacter(const QString &text)
 } // namespace
 
 Form3::Form3(const PadHost &host, SettingsStore &store, Services &services, QWidget *parent)
-    : QWidget(parent,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    // Not resizable on Windows either (see Form1's flags).
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_host(host), m_store(store), m_services(services)
 {
     setObjectName(QStringLiteral("Form3"));

@@ -35,6 +35,10 @@ int QtServices::messageBox(const QString &prompt, int style, const QString &titl
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
+    // Without this hint Windows gives the box a resizing border (and Wine a
+    // maximise), whose extra room stays blank. The box's constructor asks for
+    // it, but setting the modality clears it.
+    box.setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
     box.setText(prompt);

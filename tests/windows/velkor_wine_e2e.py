@@ -304,5 +304,81 @@ class WineProgramTest(unittest.TestCase):
         self.close_and_wait(app)
 
 
+# What the window manager lets the user do to a window that can only be
+# resized.
+RESIZING_ACTIONS = ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                    "_NET_WM_ACTION_MAXIMIZE_VERT")
+
+
+@unittest.skipUnless(BUILD_DIR, "VELKOR_BUILD_DIR names no Windows build")
+class WineFixedWindowTest(unittest.TestCase):
+    """The main window and its message boxes keep their size, however the
+    user tries to change it: no resizing border, no maximising."""
+
+    def setUp(self):
+        for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop"):
+            if not shutil.which(tool):
+                self.fail(tool + " is missing: run scripts/build-windows.sh")
+        stage = tempfile.mkdtemp(prefix="velkor-wine-")
+        self.addCleanup(shutil.rmtree, stage, True)
+        stage_package(stage)
+        self.x = WineSession()
+        self.addCleanup(self.x.close)
+        self.app = WineVelkor(self.x, os.path.join(stage, "velkor.exe"))
+        self.addCleanup(self.app.stop)
+
+    def x_frame(self, wid):
+        """The frame openbox drew round the window: (x, y, width, height)."""
+        info = self.x.run("xwininfo", "-id", wid).stdout
+        values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        extents = self.x.run("xprop", "-id", wid, "_NET_FRAME_EXTENTS").stdout
+        left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+        return (int(values["Absolute upper-left X"]) - left,
+                int(values["Absolute upper-left Y"]) - top,
+                int(values["Width"]) + left + right, int(values["Height"]) + top + bottom)
+
+    def steady_frame(self, wid):
+        """The frame once it has stayed the same for a second."""
+        frames = []
+
+        def steady():
+            frames.append(self.x_frame(wid))
+            time.sleep(0.2)
+            return len(frames) >= 5 and len(set(frames[-5:])) == 1
+        self.assertTrue(e2e.wait_for(steady, timeout=30), "the frame kept changing: %r" % frames)
+        return frames[-1]
+
+    def assertKeepsItsSize(self, wid, what):
+        before = self.steady_frame(wid)
+        actions = self.x.run("xprop", "-id", wid, "_NET_WM_ALLOWED_ACTIONS").stdout
+        for action in RESIZING_ACTIONS:
+            self.assertNotIn(action, actions, what)
+        # A resize as a tool or a script asks for it, then a double click on
+        # the title bar, which is openbox's maximise.
+        self.x.xdotool("windowsize", wid, before[2] + 300, before[3] + 300)
+        self.assertEqual(self.steady_frame(wid)[2:], before[2:], what + ": windowsize")
+        self.x.xdotool("mousemove", before[0] + before[2] // 2, before[1] + 5)
+        self.x.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        self.assertEqual(self.steady_frame(wid)[2:], before[2:], what + ": maximise")
+        folder = os.environ.get("VELKOR_SCREENSHOT_DIR")
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+            self.x.screenshot(os.path.join(folder, "wine-fixed-%s.png" % what.replace(" ", "-")))
+
+    def test_the_main_window_and_its_message_box_keep_their_size(self):
+        self.app.start()
+        self.assertKeepsItsSize(self.app.window, "the main window")
+        # A tenths rate over 10 brings up the error box.
+        self.app.focus()
+        self.app.key("Tab", "Tab")
+        self.app.type("11")
+        box = e2e.wait_for(lambda: (self.app.windows_named("エラー") or [None])[0], timeout=30)
+        self.assertIsNotNone(box, "no error box for a rate of 11")
+        self.assertKeepsItsSize(box, "the error box")
+        self.app.focus(box)
+        self.app.key("Return")
+        self.assertTrue(e2e.wait_for(lambda: not self.app.windows_named("エラー"), timeout=20))
+
+
 if __name__ == "__main__":
     unittest.main()
