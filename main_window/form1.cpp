@@ -3,7 +3,7 @@
 #include "caption_frame.h"
 #include "entry_rules.h"
 #include "field_start.h"
-#include "focus_button.h"
+#include "focus_widgets.h"
 #include "form3.h"
 #include "help_viewer.h"
 #include "key_press.h"
@@ -56,6 +56,8 @@ template <typename Widget> Widget *createControl(const QString &caption, QWidget
         return new CaptionFrame(caption, container);
     } else if constexpr (std::is_same_v<Widget, QPushButton>) {
         return new FocusButton(caption, container);
+    } else if constexpr (std::is_same_v<Widget, QLineEdit>) {
+        return new FocusField(caption, container);
     } else if constexpr (std::is_same_v<Widget, QLabel>) {
         auto *label = new QLabel(caption, container);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

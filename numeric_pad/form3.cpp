@@ -1,7 +1,7 @@
 #include "form3.h"
 
 #include "app_icon.h"
-#include "focus_button.h"
+#include "focus_widgets.h"
 #include "key_press.h"
 #include "pad_placement.h"
 #include "services.h"

@@ -131,16 +131,21 @@ QWidget *createHelpWindow(const QString &path, QWidget *parent)
 }
 
 // The frame the window has, or, before the window manager has framed it, the
-// one the program's window has: the same window manager draws both.
+// one the program's window has: the same window manager draws both. Scaled
+// windows get their frame in device-independent pixels rounded down, so a
+// pixel more on each side keeps the whole frame in.
 QMargins frameMarginsOf(const QWidget *window, const QWidget *owner)
 {
-    if (const QWindow *handle = window->windowHandle(); handle && window->isVisible()) {
-        return handle->frameMargins();
+    const QWindow *handle = window->windowHandle();
+    if (!handle || !window->isVisible()) {
+        handle = owner ? owner->windowHandle() : nullptr;
     }
-    if (owner && owner->windowHandle()) {
-        return owner->windowHandle()->frameMargins();
+    if (!handle) {
+        return {};
     }
-    return {};
+    const QMargins frame = handle->frameMargins();
+    return frame.isNull() || handle->devicePixelRatio() == 1.0 ? frame
+                                                               : frame + QMargins(1, 1, 1, 1);
 }
 
 // Moves and shrinks the help window so that its frame lies wholly within the

@@ -20,7 +20,10 @@ class MainWindow(e2e.Velkor):
     def windows(self, title):
         r = self.session.run("xdotool", "search", "--onlyvisible", "--pid",
                              str(self.process.pid), "--name", "^" + title + "$", check=False)
-        return r.stdout.split()
+        # xdotool's pattern lets "^Velkor ヘルプ$" match "Velkor" too; the
+        # names are compared whole here.
+        return [wid for wid in r.stdout.split()
+                if self.session.xdotool("getwindowname", wid) == title]
 
     def wait_windows(self, title, count, timeout=10):
         found = e2e.wait_for(lambda: len(self.windows(title)) >= count, timeout=timeout)
@@ -49,10 +52,14 @@ class MainWindow(e2e.Velkor):
         """The frame once the window manager has stopped moving it. A deadline
         rather than a count of tries: on a loaded machine each look at the
         frame takes two slow tool runs."""
+        return self.wait_frame_settled_of(self.window, timeout)
+
+    def wait_frame_settled_of(self, wid, timeout=60):
+        """The same for another of the program's windows."""
         last = None
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            current = self.frame()
+            current = self.frame(wid)
             if current is not None and current == last:
                 return current
             last = current
@@ -292,6 +299,27 @@ class StartUpAndClosingTest(MainWindowTestCase):
         app.key("ctrl+e")
         self.assertEndedCleanly(app)
         self.assertStoredFrame(app, frame)
+
+
+class SmallScreenTest(MainWindowTestCase):
+    """An 800 x 600 screen, at 1, 1.5 and 2 times."""
+
+    screen_size = "800x600x24"
+
+    def test_the_help_window_fits_the_screen(self):
+        for scale in ("1", "1.5", "2"):
+            with self.subTest(scale=scale):
+                app = self.launch_main(extra_env={"QT_SCALE_FACTOR": scale})
+                app.key("F1")
+                wid = app.wait_windows("Velkor ヘルプ", 1)[0]
+                x, y, w, h = app.wait_frame_settled_of(wid)
+                self.assertGreaterEqual(x, 0)
+                self.assertGreaterEqual(y, 0)
+                self.assertLessEqual(x + w, 800, (x, y, w, h))
+                self.assertLessEqual(y + h, 600, (x, y, w, h))
+                app.focus()
+                app.key("ctrl+e")
+                self.assertEndedCleanly(app)
 
 
 if __name__ == "__main__":

@@ -97,24 +97,40 @@ void VisibleFocusTest::focusShowsOnEveryControl_data()
     // Each focus stop of the main window in tab order; Text3 takes the focus
     // only while per cent is the method.
     const QString form1 = QStringLiteral("Form1");
-    QTest::newRow("the amount field") << form1 << "Text1" << "Command1" << false;
-    QTest::newRow("the tenths option button") << form1 << "Option1" << "Text1" << false;
-    QTest::newRow("the per-cent option button") << form1 << "Option2" << "Text1" << true;
-    QTest::newRow("the tenths rate field") << form1 << "Text2" << "Text1" << false;
-    QTest::newRow("the per-cent rate field") << form1 << "Text3" << "Text1" << true;
-    QTest::newRow("the round-half-up option button") << form1 << "Option3" << "Text1" << false;
-    QTest::newRow("the truncate option button") << form1 << "Option4" << "Text1" << false;
-    QTest::newRow("the amount after discount (read-only)") << form1 << "Text4" << "Text1" << false;
-    QTest::newRow("the discount amount (read-only)") << form1 << "Text5" << "Text1" << false;
-    QTest::newRow("計算, the main window's Enter button") << form1 << "Command1" << "Text1" << false;
+    QTest::newRow("the amount field") << form1 << "Text1"
+                                      << "Command1" << false;
+    QTest::newRow("the tenths option button") << form1 << "Option1"
+                                              << "Text1" << false;
+    QTest::newRow("the per-cent option button") << form1 << "Option2"
+                                                << "Text1" << true;
+    QTest::newRow("the tenths rate field") << form1 << "Text2"
+                                           << "Text1" << false;
+    QTest::newRow("the per-cent rate field") << form1 << "Text3"
+                                             << "Text1" << true;
+    QTest::newRow("the round-half-up option button") << form1 << "Option3"
+                                                     << "Text1" << false;
+    QTest::newRow("the truncate option button") << form1 << "Option4"
+                                                << "Text1" << false;
+    QTest::newRow("the amount after discount (read-only)") << form1 << "Text4"
+                                                           << "Text1" << false;
+    QTest::newRow("the discount amount (read-only)") << form1 << "Text5"
+                                                     << "Text1" << false;
+    QTest::newRow("計算, the main window's Enter button") << form1 << "Command1"
+                                                          << "Text1" << false;
 
     const QString form3 = QStringLiteral("Form3");
-    QTest::newRow("計算, the pad's Enter button") << form3 << "Command2" << "Command6" << false;
-    QTest::newRow("the pad's target selector") << form3 << "Combo1" << "Command2" << false;
-    QTest::newRow("the pad's digit key 1") << form3 << "Command7_0" << "Command2" << false;
-    QTest::newRow("the pad's digit key 0") << form3 << "Command7_9" << "Command2" << false;
-    QTest::newRow("the pad's AC key") << form3 << "Command6" << "Command2" << false;
-    QTest::newRow("the pad's backspace key") << form3 << "Command5" << "Command2" << false;
+    QTest::newRow("計算, the pad's Enter button") << form3 << "Command2"
+                                                  << "Command6" << false;
+    QTest::newRow("the pad's target selector") << form3 << "Combo1"
+                                               << "Command2" << false;
+    QTest::newRow("the pad's digit key 1") << form3 << "Command7_0"
+                                           << "Command2" << false;
+    QTest::newRow("the pad's digit key 0") << form3 << "Command7_9"
+                                           << "Command2" << false;
+    QTest::newRow("the pad's AC key") << form3 << "Command6"
+                                      << "Command2" << false;
+    QTest::newRow("the pad's backspace key") << form3 << "Command5"
+                                             << "Command2" << false;
 }
 
 void VisibleFocusTest::focusShowsOnEveryControl()
@@ -151,15 +167,17 @@ void VisibleFocusTest::focusShowsOnEveryControl()
     QVERIFY(target->hasFocus());
     const QImage with = capture(target);
 
-    // At least as many pixels as a line along half the control's outline:
-    // a mark one can see, not a pixel or two of antialiasing.
-    const int enough = with.width() + with.height();
+    // At least as many pixels as a dotted line (the Windows styles' focus
+    // rectangle) along half the control's outline: a mark one can see, not a
+    // pixel or two of antialiasing.
+    const int enough = (with.width() + with.height()) / 2;
     const int differing = differingPixels(without, with);
-    QVERIFY2(differing >= enough, qPrintable(QStringLiteral("%1 of %2 x %3 pixels differ; %4 needed")
-                                                 .arg(differing)
-                                                 .arg(with.width())
-                                                 .arg(with.height())
-                                                 .arg(enough)));
+    QVERIFY2(differing >= enough,
+             qPrintable(QStringLiteral("%1 of %2 x %3 pixels differ; %4 needed")
+                            .arg(differing)
+                            .arg(with.width())
+                            .arg(with.height())
+                            .arg(enough)));
 }
 
 QTEST_MAIN(VisibleFocusTest)

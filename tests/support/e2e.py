@@ -285,12 +285,13 @@ class E2ETestCase(unittest.TestCase):
     """Gives each test an X session (self.x) and a started program (self.app)."""
 
     window_manager = True
+    screen_size = "1920x1080x24"
 
     def setUp(self):
         for tool in ("Xvfb", "xdotool", "xclip"):
             if not shutil.which(tool):
                 self.fail(tool + " is missing: run scripts/install-deps.sh")
-        self.x = XSession(window_manager=self.window_manager)
+        self.x = XSession(window_manager=self.window_manager, size=self.screen_size)
         self.addCleanup(self.x.close)
 
     def launch(self, **kwargs):

@@ -1,7 +1,9 @@
-#include "focus_button.h"
+#include "focus_widgets.h"
 
+#include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionFrame>
 #include <QStylePainter>
 
 namespace velkor {
@@ -23,6 +25,22 @@ void FocusButton::paintEvent(QPaintEvent *)
         focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
         painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
+}
+
+void FocusField::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    if (!isReadOnly() || !hasFocus()) {
+        return;
+    }
+    QStyleOptionFrame frame;
+    initStyleOption(&frame);
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(frame);
+    focus.rect = style()->subElementRect(QStyle::SE_LineEditContents, &frame, this);
+    focus.backgroundColor = palette().color(QPalette::Base);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
 }
 
 } // namespace velkor
