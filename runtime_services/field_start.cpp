@@ -36,7 +36,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_field) {
+        // A field being destroyed is no QLineEdit any more, yet still gets
+        // the focus-out of its last moments.
+        if (watched != m_field || !qobject_cast<QLineEdit *>(watched)) {
             return false;
         }
         switch (event->type()) {
