@@ -56,7 +56,8 @@ std::string describeSnapshot(const SettingsSnapshot &snapshot)
 
 bool isWritable(const QString &text)
 {
-    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    // What a trimmed byte view drops at either end.
+    const auto isBlank = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
     for (const char16_t c : {u'\n', u'\r', u';', u'"', u'\\'}) {
         if (text.contains(QChar(c))) {
             return false;
@@ -73,7 +74,9 @@ QByteArray checkSave(SettingsStore &store, const QByteArray &before, const QStri
 {
     const SettingsSnapshot old = store.snapshot();
     const bool isSaved = store.save(key, text);
-    const QByteArray after = fileContents(store.filePath());
+    // As text: a UTF-16 file that already holds the saved value stays UTF-16.
+    const QByteArray raw = fileContents(store.filePath());
+    const QByteArray after = settings_file::asUtf8(raw).value_or(raw);
     const SettingsSnapshot now = store.snapshot();
     const auto describeChange = [&] {
         return "key " + key.toStdString() + " text " + describe(text) + "\n  before " +

@@ -10,58 +10,25 @@ namespace {
 
 constexpr char kByteOrderMark[] = "\xef\xbb\xbf";
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-QByteArrayView trimmed(QByteArrayView bytes)
-{
-    while (!bytes.isEmpty() && isBlank(bytes.front())) {
-        bytes = bytes.sliced(1);
-    }
-    while (!bytes.isEmpty() && isBlank(bytes.back())) {
-        bytes.chop(1);
-    }
-    return bytes;
-}
-
 // A key's or a section's name, trimmed. A byte order mark in front of it (a
 // file pasted together from pieces that each had one) is dropped too.
 QByteArrayView nameOf(QByteArrayView bytes)
 {
-    bytes = trimmed(bytes);
+    bytes = bytes.trimmed();
     return bytes.startsWith(kByteOrderMark) ? bytes.sliced(3) : bytes;
 }
 
-struct Range
+QByteArrayView upTo(QByteArrayView bytes, char end)
 {
-    qsizetype start = 0;
-    qsizetype end = 0;
-};
-
-// The value of a "key=value" line, from just after its '=' to a ';' or the
-// line's end, blanks dropped.
-Range valueAfter(QByteArrayView contents, qsizetype start, qsizetype lineEnd)
-{
-    qsizetype end = start;
-    while (end < lineEnd && contents[end] != ';') {
-        ++end;
-    }
-    while (start < end && isBlank(contents[start])) {
-        ++start;
-    }
-    while (end > start && isBlank(contents[end - 1])) {
-        --end;
-    }
-    return {start, end};
+    return bytes.first(bytes.contains(end) ? bytes.indexOf(end) : bytes.size());
 }
 
 // The file as far as the store cares: where the value in force for each
-// wanted key sits, and where a new line joins the last "Setting" section.
+// wanted key sits (its first byte and its size), and where a new line joins
+// the last "Setting" section.
 struct Layout
 {
-    std::vector<std::optional<Range>> values;
+    std::vector<std::optional<std::pair<qsizetype, qsizetype>>> values;
     std::optional<qsizetype> sectionEnd; // the end of that section's last line
 };
 
@@ -76,18 +43,17 @@ Layout layoutOf(QByteArrayView contents, std::span<const QStringView> keys)
         while (end < contents.size() && contents[end] != '\n' && contents[end] != '\r') {
             ++end;
         }
-        const QByteArrayView line = trimmed(contents.sliced(start, end - start));
+        const QByteArrayView line = contents.sliced(start, end - start).trimmed();
         if (line.startsWith('[')) {
             // A header without its ']' runs to the end of the line.
-            const QByteArrayView name = line.sliced(1);
-            isOurs = nameOf(name.first(name.contains(']') ? name.indexOf(']') : name.size())) ==
-                     QByteArrayView("Setting");
+            isOurs = QLatin1String(nameOf(upTo(line.sliced(1), ']'))) ==
+                     QStringView(settings_values::kSection);
         } else if (const qsizetype equals = line.indexOf('='); isOurs && equals >= 0) {
             const QLatin1String key(nameOf(line.first(equals)));
-            const qsizetype valueStart = line.data() - contents.data() + equals + 1;
+            const QByteArrayView value = upTo(line.sliced(equals + 1), ';').trimmed();
             for (std::size_t k = 0; k < keys.size(); ++k) {
                 if (key == keys[k]) {
-                    layout.values[k] = valueAfter(contents, valueStart, end);
+                    layout.values[k] = std::pair(value.data() - contents.data(), value.size());
                 }
             }
         }
@@ -98,12 +64,11 @@ Layout layoutOf(QByteArrayView contents, std::span<const QStringView> keys)
     return layout;
 }
 
-bool isPlainKey(QStringView key)
+bool isOurKey(QStringView key)
 {
-    return !key.isEmpty() && std::all_of(key.begin(), key.end(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-               c == u'_' || c == u'-' || c == u'.';
-    });
+    using namespace settings_values;
+    return key == QStringView(kTopKey) || key == QStringView(kLeftKey) ||
+           key == QStringView(kMethodKey) || key == QStringView(kRoundingKey);
 }
 
 bool readsBackAsItself(const QString &text)
@@ -118,7 +83,7 @@ bool readsBackAsItself(const QString &text)
 struct Edit
 {
     qsizetype start = 0;
-    qsizetype end = 0;
+    qsizetype size = 0;
     QByteArray text;
 };
 
@@ -129,10 +94,11 @@ Edit addition(QByteArrayView contents, std::optional<qsizetype> sectionEnd, cons
 {
     const qsizetype size = contents.size();
     if (sectionEnd) {
-        return {*sectionEnd, *sectionEnd, *sectionEnd == size ? lines + lineEnd : lines};
+        return {*sectionEnd, 0, *sectionEnd == size ? lines + lineEnd : lines};
     }
     const QByteArray gap = size == 0 ? "" : contents.endsWith('\n') ? lineEnd : lineEnd + lineEnd;
-    return {size, size, gap + "[Setting]" + lines + lineEnd};
+    const QByteArray header = '[' + QStringView(settings_values::kSection).toLatin1() + ']';
+    return {size, 0, gap + header + lines + lineEnd};
 }
 
 } // namespace
@@ -142,8 +108,8 @@ std::vector<StoredValue> valuesOf(QByteArrayView contents, std::span<const QStri
     const Layout layout = layoutOf(contents, keys);
     std::vector<StoredValue> values(keys.size());
     for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (const std::optional<Range> &range = layout.values[k]) {
-            const QByteArrayView value = contents.sliced(range->start, range->end - range->start);
+        if (const auto &range = layout.values[k]) {
+            const QByteArrayView value = contents.sliced(range->first, range->second);
             const bool isText =
                 !value.contains('"') && !value.contains('\\') && !value.startsWith('@');
             values[k] = isText ? StoredValue{StoredValue::Kind::Text, QString::fromUtf8(value)}
@@ -155,10 +121,9 @@ std::vector<StoredValue> valuesOf(QByteArrayView contents, std::span<const QStri
 
 std::optional<std::pair<qsizetype, qsizetype>> valueRange(QByteArrayView contents, QStringView key)
 {
-    if (const std::optional<Range> range = layoutOf(contents, {&key, 1}).values.front()) {
-        return std::pair{range->start, range->end};
-    }
-    return std::nullopt;
+    const auto range = layoutOf(contents, {&key, 1}).values.front();
+    return range ? std::optional(std::pair(range->first, range->first + range->second))
+                 : std::nullopt;
 }
 
 std::optional<QByteArray> withValues(QByteArrayView contents,
@@ -166,7 +131,7 @@ std::optional<QByteArray> withValues(QByteArrayView contents,
 {
     std::vector<QStringView> keys;
     for (const auto &[key, text] : assignments) {
-        if (!isPlainKey(key) || std::find(keys.begin(), keys.end(), key) != keys.end() ||
+        if (!isOurKey(key) || std::find(keys.begin(), keys.end(), key) != keys.end() ||
             !readsBackAsItself(text)) {
             return std::nullopt;
         }
@@ -177,10 +142,11 @@ std::optional<QByteArray> withValues(QByteArrayView contents,
     std::vector<Edit> edits;
     QByteArray added;
     for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (const std::optional<Range> &range = layout.values[k]) {
-            edits.push_back({range->start, range->end, assignments[k].second.toUtf8()});
+        const QByteArray text = assignments[k].second.toUtf8();
+        if (const auto &range = layout.values[k]) {
+            edits.push_back({range->first, range->second, text});
         } else {
-            added += lineEnd + keys[k].toLatin1() + '=' + assignments[k].second.toUtf8();
+            added += lineEnd + keys[k].toLatin1() + '=' + text;
         }
     }
     // The added lines go first, so that of two edits at the same place they
@@ -192,7 +158,7 @@ std::optional<QByteArray> withValues(QByteArrayView contents,
                      [](const Edit &a, const Edit &b) { return a.start > b.start; });
     QByteArray result = contents.toByteArray();
     for (const Edit &edit : edits) {
-        result.replace(edit.start, edit.end - edit.start, edit.text);
+        result.replace(edit.start, edit.size, edit.text);
     }
     return result;
 }

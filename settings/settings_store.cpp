@@ -2,21 +2,22 @@
 
 #include "settings_values.h"
 
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <chrono>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -34,71 +35,160 @@ using namespace std::chrono_literals;
 // past it is refused, so the store never locks itself out.
 constexpr qint64 kMaxFileSize = 1 << 20;
 
-// A save holds the lock for a few milliseconds. A lock older than this was
-// left by a process killed while saving (one killed before it could write its
-// name into the lock cannot be told from a live one by anything but age), and
-// is taken over; a save waits at most kLockWait for another one to finish.
-constexpr std::chrono::milliseconds kStaleLockTime = 1000ms;
+// A save holds the lock for a few milliseconds; another waits this long at most.
 constexpr std::chrono::milliseconds kLockWait = 2000ms;
-constexpr std::chrono::milliseconds kLockPauseCap = 20ms;
 
-// The whole of a regular file of at most maxSize bytes; nothing for anything
-// else or when it cannot be read. The caller has already checked the type;
-// the check is repeated on the open file, since the path may change between
-// the two.
-//
-// The store's only platform-specific code. On POSIX systems a FIFO or a
-// device can stand at any path, and open() on a FIFO waits for a writer for
-// ever, deaf to the signals that would close the window, so the file is
-// opened without blocking and its type is checked on the open descriptor. On Windows no such thing
-// sits at a path in the user's profile: the regular-file check suffices.
+enum class LockTry { Taken, Busy, Refused, NotKept };
+
+// The platform-specific part: files are opened without blocking, and checked
+// to be regular files once open, since the path may change between a check
+// and the open. On POSIX systems a FIFO or a device can stand at any path, and
+// open() on a FIFO waits for a writer for ever, deaf to the signals that would
+// close the window. On Windows no such thing sits at a path in the user's
+// profile, and a folder does not open as a file.
+#ifdef Q_OS_WIN
+using Handle = HANDLE;
+const Handle kNoHandle = INVALID_HANDLE_VALUE;
+
+// Opened as itself, never through a link; sharing everything, so that a second
+// instance opens it too and waits in LockFileEx.
+Handle openLockFile(const QString &path)
+{
+    const Handle handle =
+        CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                    GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const DWORD notAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if (handle != kNoHandle &&
+        (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & notAFile))) {
+        CloseHandle(handle);
+        return kNoHandle;
+    }
+    return handle;
+}
+
+LockTry tryLock(Handle handle)
+{
+    OVERLAPPED start = {};
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) {
+        return LockTry::Taken;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_LOCK_VIOLATION                                     ? LockTry::Busy
+           : error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ? LockTry::NotKept
+                                                                             : LockTry::Refused;
+}
+
+void closeHandle(Handle handle)
+{
+    CloseHandle(handle);
+}
+
 std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize)
 {
-#ifdef Q_OS_WIN
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
+#else
+using Handle = int;
+constexpr Handle kNoHandle = -1;
+
+Handle openRegularFile(const QString &path, int flags)
+{
+    const Handle fd = ::open(QFile::encodeName(path).constData(),
+                             flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    struct stat status = {};
+    if (fd != kNoHandle && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(fd);
+        return kNoHandle;
+    }
+    return fd;
+}
+
+// Opened as itself, never through a link. Reading is enough for flock().
+Handle openLockFile(const QString &path)
+{
+    return openRegularFile(path, O_RDONLY | O_CREAT | O_NOFOLLOW);
+}
+
+LockTry tryLock(Handle fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        return LockTry::Taken;
+    }
+    // ENOLCK: an NFS mount without a lock daemon, for one.
+    return errno == EWOULDBLOCK || errno == EINTR                   ? LockTry::Busy
+           : errno == ENOLCK || errno == ENOSYS || errno == ENOTSUP ? LockTry::NotKept
+                                                                    : LockTry::Refused;
+}
+
+void closeHandle(Handle fd)
+{
+    ::close(fd);
+}
+
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize)
+{
+    QFile file;
+    const Handle fd = openRegularFile(path, O_RDONLY);
+    if (fd == kNoHandle || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd != kNoHandle) {
+            ::close(fd);
+        }
+        return std::nullopt;
+    }
+#endif
     QByteArray contents = file.read(maxSize + 1);
     if (contents.size() > maxSize || file.error() != QFileDevice::NoError) {
         return std::nullopt;
     }
     return contents;
-#else
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::optional<QByteArray> result;
-    struct stat status = {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= maxSize) {
-        QByteArray contents;
-        contents.reserve(qsizetype(status.st_size) + 1);
-        char chunk[4096];
-        for (;;) {
-            const ssize_t count = ::read(fd, chunk, sizeof chunk);
-            if (count < 0 && errno == EINTR) {
-                continue;
+}
+
+// What makes a save's read-modify-write one step, so that two processes
+// saving at once cannot write back each other's old values: a lock the kernel
+// keeps on "<file>.lock", dropped when its holder ends, by a kill too, so
+// nothing is ever left to clear. Where the file system keeps no locks, saves
+// go ahead without: each replaces the whole file, so it stays whole anyway.
+// Anything but a regular file at the lock path fails the save at once.
+class SaveLock
+{
+public:
+    explicit SaveLock(const QString &path) : m_handle(openLockFile(path))
+    {
+        const QDeadlineTimer deadline(kLockWait);
+        for (auto pause = 1ms; m_handle != kNoHandle; pause = std::min(pause * 2, 20ms)) {
+            const LockTry result = tryLock(m_handle);
+            if (result != LockTry::Busy || deadline.hasExpired()) {
+                m_isSaveAllowed = result == LockTry::Taken || result == LockTry::NotKept;
+                return;
             }
-            if (count < 0 || contents.size() + count > maxSize) {
-                break;
-            }
-            if (count == 0) {
-                result = std::move(contents);
-                break;
-            }
-            contents.append(chunk, qsizetype(count));
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+            QThread::msleep(static_cast<unsigned long>(std::min(pause, left).count()));
         }
     }
-    ::close(fd);
-    return result;
-#endif
-}
+    ~SaveLock()
+    {
+        if (m_handle != kNoHandle) {
+            closeHandle(m_handle); // and with it the lock
+        }
+    }
+    SaveLock(const SaveLock &) = delete;
+    SaveLock &operator=(const SaveLock &) = delete;
+
+    bool isSaveAllowed() const { return m_isSaveAllowed; }
+
+private:
+    Handle m_handle;
+    bool m_isSaveAllowed = false;
+};
 
 // The file as it is on disk now: empty when there is none, nothing when
 // something is there that cannot be read (a folder, a FIFO, a device, a file
-// over the size cap or without read permission).
+// over the size cap or without read permission, UTF-16 that does not convert).
 std::optional<QByteArray> currentContents(const QString &path)
 {
     const QFileInfo info(path);
@@ -107,46 +197,9 @@ std::optional<QByteArray> currentContents(const QString &path)
         // replace the link.
         return info.isSymLink() ? std::nullopt : std::optional<QByteArray>(QByteArray());
     }
-    if (!info.isFile()) {
-        return std::nullopt;
-    }
-    std::optional<QByteArray> contents = readRegularFile(path, kMaxFileSize);
+    std::optional<QByteArray> contents =
+        info.isFile() ? readRegularFile(path, kMaxFileSize) : std::nullopt;
     return contents ? settings_file::asUtf8(*std::move(contents)) : std::nullopt;
-}
-
-// QLockFile clears a stale lock under a second lock, "<lock>.rmlock", whose
-// own stale time is fixed at 30 s. A process killed while holding that one
-// leaves it empty, and every save would fail for the next 30 s. It is
-// removed once it is older than a removal can take; removeStaleLockFile()
-// refuses while a live process holds it.
-void removeAbandonedRemovalLock(const QString &lockPath)
-{
-    const QString removalLockPath = lockPath + QStringLiteral(".rmlock");
-    const QFileInfo info(removalLockPath);
-    if (info.exists() && std::chrono::milliseconds(info.lastModified().msecsTo(
-                             QDateTime::currentDateTime())) > kStaleLockTime) {
-        QLockFile(removalLockPath).removeStaleLockFile();
-    }
-}
-
-// Tries often rather than in QLockFile's own growing sleeps (100 ms first),
-// so that a save is not starved by others taking the lock between its tries.
-bool takeLock(QLockFile &lock, const QString &lockPath)
-{
-    lock.setStaleLockTime(kStaleLockTime);
-    const QDeadlineTimer deadline(kLockWait);
-    for (auto pause = 1ms;; pause = std::min(pause * 2, kLockPauseCap)) {
-        if (lock.tryLock(0ms)) {
-            return true;
-        }
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired()) {
-            return false; // no permission or no lock can be made there, or waited enough
-        }
-        removeAbandonedRemovalLock(lockPath);
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
-        QThread::msleep(static_cast<unsigned long>(std::min(pause, left).count()));
-    }
 }
 
 // Writes contents in place of the file, all or nothing: a temporary file in
@@ -154,44 +207,32 @@ bool takeLock(QLockFile &lock, const QString &lockPath)
 // QSaveFile::commit() would rename even after a buffered write failed (a full
 // disk reports only at the final flush), so the file is written unbuffered,
 // every write is checked, and any failure cancels.
-bool writeAndRename(const QString &path, const QByteArray &contents, bool *isRenameRefused)
-{
-    *isRenameRefused = false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return false;
-    }
-    if (file.write(contents) != contents.size() || !file.flush() ||
-        file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    if (file.commit()) {
-        return true;
-    }
-    *isRenameRefused = file.error() == QFileDevice::RenameError;
-    return false;
-}
-
 bool replaceFile(const QString &path, const QByteArray &contents)
 {
-    bool isRenameRefused = false;
-#ifdef Q_OS_WIN
-    // Windows refuses to rename over a file that another handle holds open
-    // without delete sharing: a second instance reading it, a virus scanner,
-    // a search indexer. Such a handle is held for moments only, so the save
-    // tries again for a while before it counts as failed.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (writeAndRename(path, contents, &isRenameRefused)) {
-            return true;
-        }
-        if (!isRenameRefused) {
+    for (int attempt = 0;; ++attempt) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             return false;
         }
-        QThread::msleep(20);
-    }
+        if (file.write(contents) != contents.size() || !file.flush() ||
+            file.error() != QFileDevice::NoError) {
+            file.cancelWriting();
+            return false;
+        }
+        if (file.commit()) {
+            return true;
+        }
+#ifdef Q_OS_WIN
+        // Windows refuses to rename over a file that another handle holds
+        // open without delete sharing (a second instance reading it, a virus
+        // scanner, a search indexer), for moments only: tried for a while.
+        if (file.error() == QFileDevice::RenameError && attempt < 50) {
+            QThread::msleep(20);
+            continue;
+        }
 #endif
-    return writeAndRename(path, contents, &isRenameRefused);
+        return false;
+    }
 }
 
 } // namespace
@@ -228,32 +269,17 @@ bool SettingsStore::save(std::span<const Assignment> assignments)
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
         return false;
     }
-    // One read-modify-write under the lock, so that two processes saving at
-    // once cannot write back each other's old values.
-    const QString lockPath = m_filePath + QStringLiteral(".lock");
-    // Something other than a file where the lock goes (a folder) can never
-    // be taken or cleared: waiting for it would only hold the window up.
-    if (const QFileInfo lockInfo(lockPath); lockInfo.exists() && !lockInfo.isFile()) {
-        return false;
-    }
-    QLockFile lock(lockPath);
-    if (!takeLock(lock, lockPath)) {
-        return false;
-    }
+    const SaveLock lock(m_filePath + QStringLiteral(".lock"));
     // A file that is there but cannot be read is not replaced: its other
     // entries would be lost with it.
-    const std::optional<QByteArray> current = currentContents(m_filePath);
-    if (!current) {
-        return false;
-    }
-    const std::optional<QByteArray> updated = settings_file::withValues(*current, assignments);
+    const std::optional<QByteArray> current =
+        lock.isSaveAllowed() ? currentContents(m_filePath) : std::nullopt;
+    const std::optional<QByteArray> updated =
+        current ? settings_file::withValues(*current, assignments) : std::nullopt;
     if (!updated || updated->size() > kMaxFileSize) {
         return false;
     }
-    if (*updated == *current) {
-        return true;
-    }
-    return replaceFile(m_filePath, *updated);
+    return *updated == *current || replaceFile(m_filePath, *updated);
 }
 
 bool SettingsStore::saveMethod(DiscountMethod method)

@@ -9,9 +9,8 @@
 
 namespace velkor {
 
-// The four entries as one read of the file found them, so that start-up
-// restores the position and the choices from one and the same file. The
-// settings_values functions (methodOf, positionOf, ...) decode them.
+// The four entries from one read of the file, so that start-up restores the
+// position and the choices from the same file; settings_values decodes them.
 struct SettingsSnapshot
 {
     settings_values::StoredValue top;      // "Tp"
@@ -20,15 +19,12 @@ struct SettingsSnapshot
     settings_values::StoredValue rounding; // "Shosho"
 };
 
-// The four stored entries, per user, under application "Velkor", section
-// "Setting", as text values in a plain-text file of the store's own (see
-// settings_file.h). Every read goes to the file afresh, nothing is cached,
-// and every save is on disk before it returns. Nothing here throws or fails
-// loudly: a file that cannot be read holds nothing, and a save that cannot be
-// written is lost and nothing else; the file is then left exactly as it was.
-//
-// Tests point the store at a temporary folder with the constructor taking a
-// file path; the default constructor uses the per-user location
+// The four stored entries, per user, in a plain-text file of the store's own
+// (settings_file.h). Every read goes to the file afresh, nothing is cached,
+// and every save is on disk before it returns. Nothing here fails loudly: a
+// file that cannot be read holds nothing, and a save that cannot be written
+// is lost, the file left as it was. Tests point the store at a temporary
+// folder; the default is the per-user location
 // ($XDG_CONFIG_HOME/Velkor/Velkor.conf on Linux).
 class SettingsStore
 {
@@ -40,16 +36,15 @@ public:
 
     SettingsSnapshot snapshot() const;
 
-    // Each returns false when the save could not be written. A key is a plain
-    // word, a text one the file can hold as it is (settings_file::withValues).
+    // Each returns false when the save could not be written (see
+    // settings_file::withValues for what is refused).
     bool save(const QString &key, const QString &text);
     // Several entries in one save: another process sees all of them or none.
     bool save(std::span<const Assignment> assignments);
     bool saveMethod(DiscountMethod method);
     bool saveRounding(RoundingRule rule);
-    // Both edges in one save, so that two instances closing at once leave
-    // the position of one of them, never the top of one and the left of the
-    // other.
+    // Both edges in one save: two instances closing at once leave the
+    // position of one of them, never the top of one and the left of the other.
     bool savePosition(qint32 topTwips, qint32 leftTwips);
 
     QString filePath() const;

@@ -5,49 +5,44 @@
 
 namespace velkor::settings_values {
 
+// Stored texts are compared exactly: no trimming, no case folding.
 QString encodeMethod(DiscountMethod method)
 {
-    switch (method) {
-    case DiscountMethod::Tenths:
-        return QString::fromUtf16(kTenths);
-    case DiscountMethod::PerCent:
-        return QString::fromUtf16(kPerCent);
-    }
-    return QString::fromUtf16(kTenths);
+    return QString::fromUtf16(method == DiscountMethod::PerCent ? kPerCent : kTenths);
 }
 
 std::optional<DiscountMethod> decodeMethod(QStringView text)
 {
-    // Exact comparison: no trimming, no case folding.
-    if (text == QStringView(kTenths)) {
-        return DiscountMethod::Tenths;
-    }
-    if (text == QStringView(kPerCent)) {
-        return DiscountMethod::PerCent;
-    }
-    return std::nullopt;
+    return text == QStringView(kTenths)    ? std::optional(DiscountMethod::Tenths)
+           : text == QStringView(kPerCent) ? std::optional(DiscountMethod::PerCent)
+                                           : std::nullopt;
 }
 
 QString encodeRounding(RoundingRule rule)
 {
-    switch (rule) {
-    case RoundingRule::HalfUp:
-        return QString::fromUtf16(kHalfUp);
-    case RoundingRule::Truncate:
-        return QString::fromUtf16(kTruncate);
-    }
-    return QString::fromUtf16(kHalfUp);
+    return QString::fromUtf16(rule == RoundingRule::Truncate ? kTruncate : kHalfUp);
 }
 
 std::optional<RoundingRule> decodeRounding(QStringView text)
 {
-    if (text == QStringView(kHalfUp)) {
-        return RoundingRule::HalfUp;
-    }
-    if (text == QStringView(kTruncate)) {
-        return RoundingRule::Truncate;
-    }
-    return std::nullopt;
+    return text == QStringView(kHalfUp)     ? std::optional(RoundingRule::HalfUp)
+           : text == QStringView(kTruncate) ? std::optional(RoundingRule::Truncate)
+                                            : std::nullopt;
+}
+
+// A value that is no text is no choice; a missing one is the default.
+std::optional<DiscountMethod> methodOf(const StoredValue &value)
+{
+    return value.kind == StoredValue::Kind::NotText
+               ? std::nullopt
+               : decodeMethod(value.isAbsent() ? QStringView(kTenths) : value.text);
+}
+
+std::optional<RoundingRule> roundingOf(const StoredValue &value)
+{
+    return value.kind == StoredValue::Kind::NotText
+               ? std::nullopt
+               : decodeRounding(value.isAbsent() ? QStringView(kHalfUp) : value.text);
 }
 
 qint32 decodePosition(QStringView text, const LocaleNumbers &numbers)
@@ -66,26 +61,13 @@ qint32 decodePosition(QStringView text, const LocaleNumbers &numbers)
     return numbers.toInt32HalfEven(text).value_or(0);
 }
 
-std::optional<DiscountMethod> methodOf(const StoredValue &value)
-{
-    return value.isAbsent()                        ? DiscountMethod::Tenths
-           : value.kind == StoredValue::Kind::Text ? decodeMethod(value.text)
-                                                   : std::nullopt;
-}
-
-std::optional<RoundingRule> roundingOf(const StoredValue &value)
-{
-    return value.isAbsent()                        ? RoundingRule::HalfUp
-           : value.kind == StoredValue::Kind::Text ? decodeRounding(value.text)
-                                                   : std::nullopt;
-}
-
 qint32 positionOf(const StoredValue &value, QStringView defaultText, const LocaleNumbers &numbers)
 {
-    // Stored but not a text: the same as a text that is not a number.
-    return value.isAbsent()                        ? decodePosition(defaultText, numbers)
-           : value.kind == StoredValue::Kind::Text ? decodePosition(value.text, numbers)
-                                                   : 0;
+    // Stored but no text: the same as a text that is not a number.
+    if (value.kind == StoredValue::Kind::NotText) {
+        return 0;
+    }
+    return decodePosition(value.isAbsent() ? defaultText : QStringView(value.text), numbers);
 }
 
 QString encodePosition(qint32 twips)

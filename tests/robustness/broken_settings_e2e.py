@@ -6,6 +6,7 @@ that could not be read is never replaced, so nothing in it is lost.
 Each case is a row of CASES, run as a subTest against the real binary on its
 own Xvfb display."""
 
+import fcntl
 import os
 import random
 import re
@@ -13,6 +14,7 @@ import shutil
 import stat
 import subprocess
 import tempfile
+import time
 import unittest
 
 from e2e import E2ETestCase, Velkor
@@ -76,6 +78,54 @@ def device_as_file(root):
 def directory_as_lock(root):
     env, path = with_file(b"[Setting]\nHenhou=Per\nTp=1200\nLf=3000\n")(root)
     os.mkdir(path + ".lock")
+    return env, path
+
+
+def at_lock(name, make):
+    """A readable file, and at name beside it (".lock", or ".lock.rmlock"
+    beside an earlier version's lock) what make(path, root) puts there."""
+    def prepare(root):
+        env, path = with_file(b"[Setting]\nHenhou=Per\nTp=1200\nLf=3000\n")(root)
+        if name != ".lock":
+            with open(path + ".lock", "wb") as f:
+                f.write(b"99999999\nvelkor\nlocalhost\n")
+        make(path + name, root)
+        return env, path
+    return prepare
+
+
+def make_fifo(path, root):
+    os.mkfifo(path)
+
+
+def make_dangling_link(path, root):
+    os.symlink(os.path.join(root, "gone"), path)
+
+
+def killed_holder(path, root):
+    # flock(1) holding the lock itself (-o) while it sleeps: killed in the
+    # middle of a save.
+    holder = subprocess.Popen(["flock", "-o", path, "sleep", "30"])
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        try:
+            with open(path, "rb") as f:
+                fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            break
+        except FileNotFoundError:
+            pass
+        time.sleep(0.01)
+    holder.kill()
+    holder.wait()
+
+
+def no_file_locks(root):
+    # A file system that keeps no locks (NFS without a lock daemon), with an
+    # earlier version's lock left by a killed instance.
+    env, path = at_lock(".lock", lambda path, root: open(path, "wb").close())(root)
+    env["LD_PRELOAD"] = os.environ["VELKOR_NO_LOCKS"]
+    env["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
     return env, path
 
 
@@ -208,6 +258,28 @@ CASES = [
     Case("a link to /dev/zero where the file should be", device_as_file, after=UNCHANGED),
     Case("a folder where the lock goes", directory_as_lock, left=3000, top=1200,
          after=UNCHANGED),
+    Case("a FIFO where the lock goes", at_lock(".lock", make_fifo), left=3000, top=1200,
+         after=UNCHANGED),
+    Case("a link to nothing where the lock goes", at_lock(".lock", make_dangling_link),
+         left=3000, top=1200, after=UNCHANGED),
+    Case("a FIFO where an earlier version's removal lock goes",
+         at_lock(".lock.rmlock", make_fifo), left=3000, top=1200, keep={"Henhou": "Per"}),
+    Case("a folder where an earlier version's removal lock goes",
+         at_lock(".lock.rmlock", lambda path, root: os.mkdir(path)), left=3000, top=1200,
+         keep={"Henhou": "Per"}),
+    Case("a link to nothing where an earlier version's removal lock goes",
+         at_lock(".lock.rmlock", make_dangling_link), left=3000, top=1200,
+         keep={"Henhou": "Per"}),
+    Case("a lock whose holder was killed", at_lock(".lock", killed_holder), left=3000,
+         top=1200, keep={"Henhou": "Per"}),
+    Case("a lock left by a killed instance, on a file system that keeps no locks",
+         no_file_locks, left=3000, top=1200, keep={"Henhou": "Per"}),
+    # Edges between two pixels, so that closing has a position to save: an
+    # unchanged file is never rewritten.
+    Case("a file Notepad saved as Unicode (UTF-16)",
+         with_file("; 割引\r\n[Setting]\r\nHenhou=Per\r\nTp=1207\r\nLf=3007\r\n"
+                   .encode("utf-16")),
+         left=3007, top=1207, keep={"Henhou": "Per"}),
     Case("a settings folder that does not exist yet", missing_folder),
     Case("TMPDIR a folder that does not exist",
          lambda root: (dict(with_file(b"[Setting]\nHenhou=Per\nTp=1200\nLf=3000\n")(root)[0],

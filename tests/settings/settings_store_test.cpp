@@ -4,6 +4,7 @@
 #include "stored_text.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,12 +16,15 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 #include <optional>
 #include <vector>
 
 #ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -75,19 +79,49 @@ QByteArray nestedVariantList(int depth)
     return value + "\\0\\0\\0\\n\\0\\0\\0\\0\\0)"; // an empty text at the bottom
 }
 
-// The id of a process that has just ended: the writer, which ends at once
-// when it is given no arguments.
-qint64 endedProcessId()
+// What an earlier version's QLockFile left when its holder was killed: the
+// id of a process that has ended, and beside it, where it was killed while
+// clearing that lock, an empty removal lock.
+void putEarlierVersionsLock(const QString &lockPath, bool withRemovalLock)
 {
-    QProcess child;
-    child.start(QStringLiteral(VELKOR_SETTINGS_WRITER), {});
-    if (!child.waitForStarted()) {
-        return -1;
+    QProcess ended;
+    ended.start(QStringLiteral(VELKOR_SETTINGS_WRITER), {});
+    QVERIFY(ended.waitForFinished());
+    QFile lock(lockPath);
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(ended.processId()) + "\nsettings_writer\nlocalhost\n");
+    if (withRemovalLock) {
+        QFile removal(lockPath + QStringLiteral(".rmlock"));
+        QVERIFY(removal.open(QIODevice::WriteOnly));
     }
-    const qint64 id = child.processId();
-    child.waitForFinished();
-    return id;
 }
+
+#ifndef Q_OS_WIN
+// Whether some process holds the kernel's lock on path now.
+bool isLockHeld(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool isHeld = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return isHeld;
+}
+
+// Another instance in the middle of a save that takes this long: flock(1)
+// holding the lock itself (-o) while it runs sleep.
+std::unique_ptr<QProcess> startHolder(const QString &lockPath, const QString &seconds)
+{
+    auto holder = std::make_unique<QProcess>();
+    holder->start(QStringLiteral("flock"),
+                  {QStringLiteral("-o"), lockPath, QStringLiteral("sleep"), seconds});
+    const QDeadlineTimer deadline(10000);
+    while (!isLockHeld(lockPath) && !deadline.hasExpired()) {
+        QThread::msleep(5);
+    }
+    return holder;
+}
+#endif
 
 // Points the temporary folder elsewhere for the life of the object.
 class TemporaryFolderOverride
@@ -192,8 +226,12 @@ private slots:
     void fileNearTheSizeCapIsNeverLockedOut();
     void fullDiskLeavesTheOldFileWhole_data();
     void fullDiskLeavesTheOldFileWhole();
-    void staleLockFromAKilledProcessDoesNotBlockSaves();
-    void folderAsTheLockFailsTheSave();
+    void lockLeftBehindNeverBlocksASave_data();
+    void lockLeftBehindNeverBlocksASave();
+    void liveHolderIsWaitedForAWhile_data();
+    void liveHolderIsWaitedForAWhile();
+    void somethingElseAtTheLockPath_data();
+    void somethingElseAtTheLockPath();
     void nothingIsWrittenOutsideTheSettingsFolder();
 
 private:
@@ -324,10 +362,10 @@ void SettingsStoreTest::saveIsOnDiskBeforeItReturns()
     QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\n"));
     QVERIFY(store.save(QStringLiteral("Tp"), QStringLiteral("1200")));
     QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\nTp=1200\n"));
-    // Nothing is left beside the file: no lock, no half-written copy.
+    // Nothing is left beside the file and its lock: no half-written copy.
     QCOMPARE(QDir(QFileInfo(m_path).absolutePath())
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{QStringLiteral("Velkor.conf")});
+             (QStringList{QStringLiteral("Velkor.conf"), QStringLiteral("Velkor.conf.lock")}));
 }
 
 // A reader that opened the file before a save still reads the whole old file,
@@ -660,7 +698,7 @@ void SettingsStoreTest::saveChangesOnlyItsOwnLine_data()
         << QByteArray("[Setting]\n  Henhou = Per ;old\n");
     QTest::newRow("an empty value is filled where it stands")
         << QByteArray("[Setting]\nHenhou=  ;x\nTp=1\n")
-        << QByteArray("[Setting]\nHenhou=  Per;x\nTp=1\n");
+        << QByteArray("[Setting]\nHenhou=Per  ;x\nTp=1\n");
     QTest::newRow("a value that is no text is replaced, its comment kept")
         << QByteArray("[Setting]\nHenhou=@Variant(\\0\\x7f) ;x\n")
         << QByteArray("[Setting]\nHenhou=Per ;x\n");
@@ -995,28 +1033,153 @@ void SettingsStoreTest::settingsFolderThatIsAPlainFile()
     QCOMPARE(fileContents(folder), QByteArray("not a folder"));
 }
 
-void SettingsStoreTest::staleLockFromAKilledProcessDoesNotBlockSaves()
+void SettingsStoreTest::lockLeftBehindNeverBlocksASave_data()
 {
-    // A lock naming a process that has ended, as a save killed with SIGKILL
-    // leaves behind.
-    const qint64 ended = endedProcessId();
-    QVERIFY(ended > 0);
-    qint64 pid = 0;
-    QString hostname;
-    QString application;
-    {
-        QLockFile probe(m_dir->filePath(QStringLiteral("probe.lock")));
-        QVERIFY(probe.lock());
-        QVERIFY(probe.getLockInfo(&pid, &hostname, &application));
-    }
-    writeFile(m_path + QStringLiteral(".lock"), QByteArray::number(ended) + '\n' +
-                                                    application.toUtf8() + '\n' +
-                                                    hostname.toUtf8() + '\n');
+    QTest::addColumn<QString>("left"); // what was left at the lock path
 
+    QTest::newRow("an earlier version's lock naming an ended process") << "earlier";
+    QTest::newRow("an earlier version's lock with an empty removal lock beside it")
+        << "earlier with removal lock";
+#ifndef Q_OS_WIN
+    QTest::newRow("the lock of a holder killed while it held it") << "killed";
+    QTest::newRow("an earlier version's lock, on a file system that keeps no locks") << "no locks";
+#endif
+}
+
+// A lock the kernel keeps goes with its holder, however that ends; what a
+// killed process or an earlier version left at the lock path is only a file.
+// Where the file system keeps no locks at all, saves go ahead without one.
+void SettingsStoreTest::lockLeftBehindNeverBlocksASave()
+{
+    QFETCH(QString, left);
+
+    writeFile(m_path, "[Setting]\nHenhou=Wari\n");
+    const QString lockPath = m_path + QStringLiteral(".lock");
+    if (left.startsWith(u"earlier") || left == u"no locks") {
+        putEarlierVersionsLock(lockPath, left.endsWith(u"removal lock"));
+    }
+#ifndef Q_OS_WIN
+    if (left == u"killed") {
+        const std::unique_ptr<QProcess> holder = startHolder(lockPath, QStringLiteral("20"));
+        QVERIFY(isLockHeld(lockPath));
+        holder->kill();
+        QVERIFY(holder->waitForFinished());
+    }
+    if (left == u"no locks") {
+        // Another instance on such a file system: all its saves land.
+        QProcess writer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELKOR_NO_LOCKS));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":verify_asan_link_order=0"));
+        writer.setProcessEnvironment(environment);
+        writer.setProcessChannelMode(QProcess::ForwardedChannels);
+        writer.start(QStringLiteral(VELKOR_SETTINGS_WRITER),
+                     {m_path, QStringLiteral("Henhou"), QStringLiteral("3")});
+        QVERIFY(writer.waitForFinished());
+        QCOMPARE(writer.exitCode(), 0);
+        QCOMPARE(textIn(SettingsStore(m_path), QStringLiteral("Henhou"), {}), QStringLiteral("2"));
+    }
+#endif
     SettingsStore store(m_path);
-    QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
+    QVERIFY(store.saveMethod(DiscountMethod::PerCent));
     QCOMPARE(methodIn(store), DiscountMethod::PerCent);
-    QVERIFY(!QFileInfo::exists(m_path + QStringLiteral(".lock")));
+}
+
+void SettingsStoreTest::liveHolderIsWaitedForAWhile_data()
+{
+    QTest::addColumn<QString>("holdSeconds");
+    QTest::addColumn<bool>("isSaved");
+
+    QTest::newRow("a holder that lets go within two seconds") << "0.3" << true;
+    QTest::newRow("a holder that keeps the lock") << "30" << false;
+}
+
+// Another instance's save is waited for, but not for ever: a holder that
+// keeps the lock costs this save and nothing else.
+void SettingsStoreTest::liveHolderIsWaitedForAWhile()
+{
+#ifdef Q_OS_WIN
+    QSKIP("no flock(1) to hold the lock from another process");
+#else
+    QFETCH(QString, holdSeconds);
+    QFETCH(bool, isSaved);
+
+    writeFile(m_path, "[Setting]\nHenhou=Wari\n");
+    const std::unique_ptr<QProcess> holder =
+        startHolder(m_path + QStringLiteral(".lock"), holdSeconds);
+    SettingsStore store(m_path);
+    QCOMPARE(store.saveMethod(DiscountMethod::PerCent), isSaved);
+    QCOMPARE(methodIn(store), isSaved ? DiscountMethod::PerCent : DiscountMethod::Tenths);
+    holder->kill();
+    holder->waitForFinished();
+#endif
+}
+
+void SettingsStoreTest::somethingElseAtTheLockPath_data()
+{
+    QTest::addColumn<QString>("path"); // after the settings file's
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("isSaved");
+
+    QTest::newRow("a folder as the lock") << ".lock"
+                                          << "folder" << false;
+    QTest::newRow("a folder as an earlier version's removal lock") << ".lock.rmlock"
+                                                                   << "folder" << true;
+#ifndef Q_OS_WIN
+    // Opening a FIFO waits for a writer; a link may lead anywhere.
+    QTest::newRow("a FIFO as the lock") << ".lock"
+                                        << "fifo" << false;
+    QTest::newRow("a link to nothing as the lock") << ".lock"
+                                                   << "dangling" << false;
+    QTest::newRow("a link to a file as the lock") << ".lock"
+                                                  << "link" << false;
+    QTest::newRow("a FIFO as an earlier version's removal lock") << ".lock.rmlock"
+                                                                 << "fifo" << true;
+    QTest::newRow("a link to nothing as an earlier version's removal lock") << ".lock.rmlock"
+                                                                            << "dangling" << true;
+#endif
+}
+
+// A lock path that holds anything but a regular file fails the save at once
+// and is left as it is; nothing is read at the removal lock path of earlier
+// versions any more.
+void SettingsStoreTest::somethingElseAtTheLockPath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, kind);
+    QFETCH(bool, isSaved);
+
+    writeFile(m_path, "[Setting]\nHenhou=Wari\n");
+    const QString at = m_path + path;
+    if (path.endsWith(u"rmlock")) {
+        putEarlierVersionsLock(m_path + QStringLiteral(".lock"), false);
+    }
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkpath(at));
+    }
+#ifndef Q_OS_WIN
+    if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(at).constData(), 0600), 0);
+    } else if (kind == u"dangling" || kind == u"link") {
+        const QString target = m_dir->filePath(QStringLiteral("target"));
+        if (kind == u"link") {
+            writeFile(target, "");
+        }
+        QVERIFY(QFile::link(target, at));
+    }
+#endif
+    const QFileInfo before(at);
+    SettingsStore store(m_path);
+    QCOMPARE(store.saveMethod(DiscountMethod::PerCent), isSaved);
+    QCOMPARE(methodIn(store), isSaved ? DiscountMethod::PerCent : DiscountMethod::Tenths);
+    const QFileInfo after(at);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.isFile(), before.isFile());
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("target"))) ||
+            QFileInfo(m_dir->filePath(QStringLiteral("target"))).size() == 0);
 }
 
 // A file the size cap would shut out after one more line: the save is
@@ -1126,20 +1289,10 @@ void SettingsStoreTest::fullDiskLeavesTheOldFileWhole()
     moved.replace("Tp=1200", "Tp=15").replace("Lf=3000", "Lf=30");
     const QByteArray now = fileContents(path);
     QVERIFY(now == before || now == moved);
-    // Nothing is left beside the file either.
+    // Nothing is left beside the file and its lock either.
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("Velkor.conf")});
+             (QStringList{QStringLiteral("Velkor.conf"), QStringLiteral("Velkor.conf.lock")}));
 #endif
-}
-
-void SettingsStoreTest::folderAsTheLockFailsTheSave()
-{
-    writeFile(m_path, "[Setting]\nHenhou=Wari\n");
-    QVERIFY(QDir().mkpath(m_path + QStringLiteral(".lock")));
-    SettingsStore store(m_path);
-    QVERIFY(!store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
-    QCOMPARE(methodIn(store), DiscountMethod::Tenths);
-    QVERIFY(QFileInfo(m_path + QStringLiteral(".lock")).isDir());
 }
 
 // Reads and saves touch the settings folder only: nothing goes to the shared
