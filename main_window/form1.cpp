@@ -395,6 +395,7 @@ void Form1::Command1_Click()
 
 void Form1::applyMethodStates(DiscountMethod method)
 {
+    m_method = method;
     const bool isTenths = method == DiscountMethod::Tenths;
     QWidget *const enable[] = {isTenths ? Frame2 : Frame3, isTenths ? Text2 : Text3,
                                isTenths ? Label2 : Label3};
@@ -550,7 +551,8 @@ void Form1::keisan_Click()
 void Form1::sujinyu_Click()
 {
     if (!m_pad) {
-        m_pad = new Form3(PadHost{this, Text1, Text2, Text3, [this] { Command1_Click(); }}, m_store,
+        m_pad = new Form3(PadHost{this, Text1, Text2, Text3, [this] { Command1_Click(); },
+                                  [this] { return m_method; }},
                           m_services, this);
     }
     m_pad->show();

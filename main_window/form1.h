@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <span>
 
 class QButtonGroup;
@@ -141,6 +142,9 @@ private:
         bool left = false;
     };
     PendingCentring m_pendingCentring;
+    // The method whose rate field is enabled; nothing while the designed
+    // selection stands for a stored text that is no method. The pad follows it.
+    std::optional<DiscountMethod> m_method;
 };
 
 } // namespace velkor

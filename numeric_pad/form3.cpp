@@ -5,7 +5,6 @@
 #include "key_press.h"
 #include "pad_placement.h"
 #include "services.h"
-#include "settings_store.h"
 #include "tab_order.h"
 #include "twips_font.h"
 
@@ -68,11 +67,11 @@ QString withoutLastCharacter(const QString &text)
 
 } // namespace
 
-Form3::Form3(const PadHost &host, SettingsStore &store, Services &services, QWidget *parent)
+Form3::Form3(const PadHost &host, Services &services, QWidget *parent)
     // Not resizable on Windows either (see Form1's flags).
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_host(host), m_store(store), m_services(services)
+      m_host(host), m_services(services)
 {
     setObjectName(QStringLiteral("Form3"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -274,10 +273,13 @@ void Form3::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-QLineEdit *Form3::storedRateField() const
+// The main window's own selection, not the stored method: the two are the
+// same while saves succeed, but a save can fail (a read-only file, a full
+// disk) and another instance can store the other method, and the field the
+// window has disabled must never be typed into.
+QLineEdit *Form3::rateField() const
 {
-    const std::optional<DiscountMethod> method =
-        settings_values::methodOf(m_store.snapshot().method);
+    const std::optional<DiscountMethod> method = m_host.method ? m_host.method() : std::nullopt;
     if (!method) {
         return nullptr;
     }
@@ -292,14 +294,13 @@ QLineEdit *Form3::storedRateField() const
 
 QLineEdit *Form3::targetField() const
 {
-    // Only the selector and the stored method count: the main window's option
-    // buttons and which field is enabled are never consulted.
+    // Only the selector and the main window's selected method count.
     const QString pick = Combo1->currentText();
     if (pick == kAmountEntry) {
         return m_host.amountField;
     }
     if (pick == kRateEntry) {
-        return storedRateField();
+        return rateField();
     }
     return nullptr;
 }
@@ -328,8 +329,8 @@ void Form3::appendTo(QLineEdit *field, QChar character)
 void Form3::Command8_Click()
 {
     // The decimal point only ever goes to a rate field, so it follows the
-    // stored method alone, whatever the selector shows.
-    QLineEdit *field = storedRateField();
+    // selected method alone, whatever the selector shows.
+    QLineEdit *field = rateField();
     if (!field) {
         return;
     }

@@ -17,7 +17,6 @@ class QPushButton;
 namespace velkor {
 
 class Services;
-class SettingsStore;
 
 // The numeric pad: a small tool window of calculator keys that edit one of the
 // main window's entry fields at a time and start its calculation.
@@ -27,9 +26,9 @@ class SettingsStore;
 // (the suffix is the index; index i enters digit i + 1, index 9 enters 0).
 //
 // The pad keeps no copy of what the keys act on: the target field is worked
-// out afresh at every press from the selector and the discount method stored
-// a moment ago by the main window, and every write goes through the field's
-// setText so the main window's change rules see it like any other change.
+// out afresh at every press from the selector and the main window's selected
+// discount method, and every write goes through the field's setText so the
+// main window's change rules see it like any other change.
 //
 // It deletes itself when closed and places itself beside the main window the
 // first time it is shown.
@@ -37,7 +36,7 @@ class Form3 : public QWidget
 {
     Q_OBJECT
 public:
-    Form3(const PadHost &host, SettingsStore &store, Services &services, QWidget *parent = nullptr);
+    Form3(const PadHost &host, Services &services, QWidget *parent = nullptr);
     ~Form3() override;
 
     // Where the pad's outer frame goes when it is first shown (padPlacement):
@@ -55,7 +54,7 @@ public:
     QPushButton *Command5 = nullptr;          // ←: drops the target's last character
     QPushButton *Command6 = nullptr;          // AC: clears the target
     std::array<QPushButton *, 10> Command7{}; // digit keys; index i enters (i + 1) % 10
-    QPushButton *Command8 = nullptr;          // ".": decimal point for the stored rate field
+    QPushButton *Command8 = nullptr;          // ".": decimal point for the selected rate field
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -80,11 +79,10 @@ private:
     QWidget *bind(DigitKey key, const Form3Control &row);
 
     QLineEdit *targetField() const;
-    QLineEdit *storedRateField() const;
+    QLineEdit *rateField() const;
     void settlePlacement();
 
     PadHost m_host;
-    SettingsStore &m_store;
     Services &m_services;
     bool m_isPlaced = false;
     std::optional<QPoint> m_placement; // the frame position chosen at the first show

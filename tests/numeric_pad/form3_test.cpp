@@ -3,7 +3,6 @@
 
 #include "form3.h"
 #include "recording_services.h"
-#include "settings_store.h"
 #include "twips_font.h"
 
 #include <QApplication>
@@ -14,23 +13,22 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <variant>
 
 using velkor::Form3;
 using velkor::PadHost;
-using velkor::SettingsStore;
 using velkor::test::RecordingServices;
 
 namespace {
 
 // Fields as a main window set to tenths has them: the per-cent field disabled.
-// The pad must not care.
+// The pad never looks at that, only at the method the window says is selected.
 class StandInHost
 {
 public:
@@ -51,7 +49,8 @@ public:
 
     PadHost padHost()
     {
-        return PadHost{&window, Text1, Text2, Text3, [this] { ++calculations; }};
+        return PadHost{
+            &window, Text1, Text2, Text3, [this] { ++calculations; }, [this] { return method; }};
     }
 
     QStringList texts() const { return {Text1->text(), Text2->text(), Text3->text()}; }
@@ -67,6 +66,7 @@ public:
     QLineEdit *Text2 = nullptr;
     QLineEdit *Text3 = nullptr;
     int calculations = 0;
+    std::optional<velkor::DiscountMethod> method = velkor::DiscountMethod::Tenths;
 };
 
 const QString kAmountEntry = QStringLiteral("金額の入力");
@@ -113,10 +113,8 @@ private slots:
 private:
     Form3 *openPad(bool show = true);
     QPushButton *key(const QString &name) const;
-    void storeMethod(const QVariant &stored);
+    void selectMethod(const QVariant &stored);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<RecordingServices> m_services;
     std::unique_ptr<StandInHost> m_host;
     QPointer<Form3> m_pad;
@@ -124,9 +122,6 @@ private:
 
 void Form3Test::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<SettingsStore>(m_dir->filePath(QStringLiteral("Velkor.conf")));
     m_services = std::make_unique<RecordingServices>();
     m_host = std::make_unique<StandInHost>();
 }
@@ -140,13 +135,11 @@ void Form3Test::cleanup()
     m_host.reset(); // the pad is its child
     QVERIFY(m_pad.isNull());
     m_services.reset();
-    m_store.reset();
-    m_dir.reset();
 }
 
 Form3 *Form3Test::openPad(bool show)
 {
-    m_pad = new Form3(m_host->padHost(), *m_store, *m_services, &m_host->window);
+    m_pad = new Form3(m_host->padHost(), *m_services, &m_host->window);
     if (show) {
         if (!m_host->window.isVisible()) {
             m_host->window.show();
@@ -167,12 +160,14 @@ QPushButton *Form3Test::key(const QString &name) const
     return m_pad ? m_pad->findChild<QPushButton *>(name) : nullptr;
 }
 
-// An invalid variant leaves "Henhou" out of the store.
-void Form3Test::storeMethod(const QVariant &stored)
+// The main window's method as it restores it from a stored text (an invalid
+// variant: nothing stored): tenths, per cent, or no method for any other text.
+void Form3Test::selectMethod(const QVariant &stored)
 {
-    if (stored.isValid()) {
-        QVERIFY(m_store->save(QStringLiteral("Henhou"), stored.toString()));
-    }
+    const QString text = stored.isValid() ? stored.toString() : QStringLiteral("Wari");
+    m_host->method = text == u"Wari"  ? std::optional(velkor::DiscountMethod::Tenths)
+                     : text == u"Per" ? std::optional(velkor::DiscountMethod::PerCent)
+                                      : std::nullopt;
 }
 
 void Form3Test::opensAsAFixedToolWindowWithNothingPicked()
@@ -315,7 +310,7 @@ void Form3Test::tabFollowsTheKeyOrder()
 
 void Form3Test::keysEditTheTargetField_data()
 {
-    QTest::addColumn<QVariant>("stored"); // "Henhou"; invalid: absent
+    QTest::addColumn<QVariant>("stored"); // the "Henhou" the window restored; invalid: none
     QTest::addColumn<int>("pick");        // Combo1's index
     QTest::addColumn<QString>("keyName");
     QTest::addColumn<QStringList>("before"); // Text1, Text2, Text3
@@ -416,7 +411,7 @@ void Form3Test::keysEditTheTargetField()
     QFETCH(QStringList, after);
     QFETCH(int, beeps);
 
-    storeMethod(stored);
+    selectMethod(stored);
     Form3 *pad = openPad();
     QVERIFY(pad);
     m_host->setTexts(before);
@@ -449,16 +444,16 @@ void Form3Test::digitGoesToTheEndWhateverTheSelection()
 
 void Form3Test::targetIsResolvedAtEveryPress()
 {
-    storeMethod(QStringLiteral("Wari"));
+    selectMethod(QStringLiteral("Wari"));
     Form3 *pad = openPad();
     QVERIFY(pad);
     pad->Combo1->setCurrentIndex(1);
     pad->Command7[0]->click();
-    QVERIFY(m_store->save(QStringLiteral("Henhou"), QStringLiteral("Per")));
+    m_host->method = velkor::DiscountMethod::PerCent;
     pad->Command7[1]->click();
     pad->Combo1->setCurrentIndex(0);
     pad->Command7[2]->click();
-    QVERIFY(m_store->save(QStringLiteral("Henhou"), QStringLiteral("Kirisute")));
+    m_host->method = std::nullopt;
     pad->Combo1->setCurrentIndex(1);
     pad->Command7[3]->click();
     QCOMPARE(m_host->texts(),
@@ -467,7 +462,7 @@ void Form3Test::targetIsResolvedAtEveryPress()
 
 void Form3Test::mouseClicksOnTheKeysEnterDigits()
 {
-    storeMethod(QStringLiteral("Wari"));
+    selectMethod(QStringLiteral("Wari"));
     Form3 *pad = openPad();
     QVERIFY(pad);
     pad->Combo1->setCurrentIndex(0);
@@ -519,7 +514,7 @@ void Form3Test::enterClicksTheCalculateKey()
     QFETCH(QString, focus);
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
-    storeMethod(QStringLiteral("Wari"));
+    selectMethod(QStringLiteral("Wari"));
     Form3 *pad = openPad();
     QVERIFY(pad);
     pad->Combo1->setCurrentIndex(1); // rate entry: "." shows and digits would go to Text2

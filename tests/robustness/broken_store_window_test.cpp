@@ -94,6 +94,8 @@ private slots:
     void startsWithWhatCanBeRead_data();
     void startsWithWhatCanBeRead();
     void padRateKeysDoNothingWhileTheMethodIsNotOneText();
+    void padFollowsAPickThatWasNotSaved_data();
+    void padFollowsAPickThatWasNotSaved();
     void damagedValuesAreNotLogged();
     void locksLeftByAKilledSaveDoNotBlockPicks_data();
     void locksLeftByAKilledSaveDoNotBlockPicks();
@@ -262,6 +264,56 @@ void BrokenStoreWindowTest::padRateKeysDoNothingWhileTheMethodIsNotOneText()
     QTest::mouseClick(pad->Command6, Qt::LeftButton);
     QTest::mouseClick(pad->Command7.at(0), Qt::LeftButton);
     QCOMPARE(window.Text2->text(), QStringLiteral("1"));
+}
+
+void BrokenStoreWindowTest::padFollowsAPickThatWasNotSaved_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("lock"); // what stands where the lock goes
+
+    const QByteArray tenths = QByteArrayLiteral("[Setting]\nHenhou=Wari\n");
+    QTest::newRow("a folder where the file goes") << kFolder << QString();
+    QByteArray nearTheCap = QByteArrayLiteral("[Setting]\n;");
+    nearTheCap += QByteArray((1 << 20) - 4 - nearTheCap.size(), 'x') + '\n';
+    QTest::newRow("a file the save would take past the size cap") << nearTheCap << QString();
+    QTest::newRow("a folder where the lock goes") << tenths << QStringLiteral("folder");
+    QTest::newRow("another instance storing the other method") << tenths << QStringLiteral("other");
+}
+
+// Per cent picked, but the file still says tenths (or nothing readable): the
+// pad's rate keys go to the per-cent field the window has enabled, never to
+// the disabled tenths field, and the calculation uses what they typed.
+void BrokenStoreWindowTest::padFollowsAPickThatWasNotSaved()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, lock);
+
+    putSettings(contents);
+    if (lock == u"folder") {
+        QVERIFY(QDir().mkpath(m_path + QStringLiteral(".lock")));
+    }
+    Form1 &window = form();
+    window.Text1->setText(QStringLiteral("1000"));
+    window.sujinyu->trigger();
+    velkor::Form3 *pad = window.pad();
+    QVERIFY(pad);
+    pad->Combo1->setCurrentIndex(1); // the discount-rate entry
+    QTest::mouseClick(window.Option2, Qt::LeftButton);
+    if (lock == u"other") {
+        putSettings(QByteArrayLiteral("[Setting]\nHenhou=Wari\n"));
+    } else {
+        QCOMPARE(velkor::test::storedText(m_path, QStringLiteral("Henhou"), kAbsent),
+                 lock.isEmpty() ? kAbsent : QStringLiteral("Wari"));
+    }
+    // 2 and 0 in the tenths field would be over its limit: a box, and a beep
+    // at the calculation.
+    QTest::mouseClick(pad->Command7.at(1), Qt::LeftButton);
+    QTest::mouseClick(pad->Command7.at(9), Qt::LeftButton);
+    QTest::mouseClick(pad->Command2, Qt::LeftButton);
+    QCOMPARE(window.Text3->text(), QStringLiteral("20"));
+    QCOMPARE(window.Text2->text(), QString());
+    QCOMPARE(m_services.beeps, 0);
+    QVERIFY(!window.Text4->text().isEmpty());
 }
 
 // Failures are shown, never logged: a start-up over a hand-damaged file

@@ -70,8 +70,8 @@ int main(int argc, char **argv)
     velkor::Form1 mainWindow(services, store);
     velkor::describeForAccessibility(mainWindow);
     velkor::Form3 pad(
-        velkor::PadHost{&mainWindow, mainWindow.Text1, mainWindow.Text2, mainWindow.Text3, {}},
-        store, services);
+        velkor::PadHost{&mainWindow, mainWindow.Text1, mainWindow.Text2, mainWindow.Text3, {}, {}},
+        services);
 
     const QJsonObject layout{
         {QStringLiteral("Form1"),
