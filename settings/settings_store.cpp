@@ -85,12 +85,11 @@ void closeHandle(Handle handle)
     CloseHandle(handle);
 }
 
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize)
+bool openForReading(QFile &file, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly);
+}
 #else
 using Handle = int;
 constexpr Handle kNoHandle = -1;
@@ -129,17 +128,25 @@ void closeHandle(Handle fd)
     ::close(fd);
 }
 
+bool openForReading(QFile &file, const QString &path)
+{
+    const Handle fd = openRegularFile(path, O_RDONLY);
+    if (fd != kNoHandle && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return fd != kNoHandle;
+}
+#endif
+
+// The whole of a regular file of at most maxSize bytes; nothing for anything
+// else or when it cannot be read.
 std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize)
 {
     QFile file;
-    const Handle fd = openRegularFile(path, O_RDONLY);
-    if (fd == kNoHandle || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd != kNoHandle) {
-            ::close(fd);
-        }
+    if (!openForReading(file, path)) {
         return std::nullopt;
     }
-#endif
     QByteArray contents = file.read(maxSize + 1);
     if (contents.size() > maxSize || file.error() != QFileDevice::NoError) {
         return std::nullopt;
