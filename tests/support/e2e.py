@@ -10,11 +10,12 @@ is, and what a screen reader calls it, is asked of the program's own layout
 (layout()), never copied from it.
 """
 
+import ctypes
+import ctypes.util
 import json
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
@@ -83,13 +84,91 @@ def control_point(width, height, name, window="Form1"):
     return round((left + w / 2) * scale), menu_bar + round((top + h / 2) * scale)
 
 
+class _XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class _XConnection:
+    """A connection to the X server through libX11, for the one thing no
+    command-line tool sends: a client message to the window manager."""
+
+    CLIENT_MESSAGE = 33
+    SUBSTRUCTURE_NOTIFY_AND_REDIRECT = (1 << 19) | (1 << 20)
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XInternAtom.restype = ctypes.c_ulong
+        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        self.x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + \
+            [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+        self.x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                      ctypes.c_long, ctypes.c_void_p]
+        self.x.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+            ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        for name in ("XFlush", "XCloseDisplay"):
+            getattr(self.x, name).argtypes = [ctypes.c_void_p]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.display = self.x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError("cannot open the display " + display)
+        self.root = self.x.XDefaultRootWindow(self.display)
+        # Never mapped: only the window manager's answer is set on it.
+        self.window = self.x.XCreateSimpleWindow(self.display, self.root, 0, 0, 1, 1, 0, 0, 0)
+        self.request = self.x.XInternAtom(self.display, b"_NET_REQUEST_FRAME_EXTENTS", 0)
+        self.extents = self.x.XInternAtom(self.display, b"_NET_FRAME_EXTENTS", 0)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.x.XCloseDisplay(self.display)
+
+    def window_manager_answers(self):
+        """Whether the window manager has set the frame extents it was asked
+        for; if not, asks again."""
+        kind, size = ctypes.c_ulong(), ctypes.c_int()
+        count, left, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        self.x.XGetWindowProperty(self.display, self.window, self.extents, 0, 4, 0, 0,
+                                  ctypes.byref(kind), ctypes.byref(size), ctypes.byref(count),
+                                  ctypes.byref(left), ctypes.byref(data))
+        if data:
+            self.x.XFree(data)
+        if count.value == 4:
+            return True
+        event = _XEvent()
+        event.xclient.type = self.CLIENT_MESSAGE
+        event.xclient.window = self.window
+        event.xclient.message_type = self.request
+        event.xclient.format = 32
+        self.x.XSendEvent(self.display, self.root, 0, self.SUBSTRUCTURE_NOTIFY_AND_REDIRECT,
+                          ctypes.byref(event))
+        self.x.XFlush(self.display)
+        return False
+
+
 class XSession:
     """Xvfb (plus openbox unless window_manager is False) on a fresh display."""
 
     def __init__(self, window_manager=True, size="1920x1080x24"):
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
@@ -106,63 +185,29 @@ class XSession:
             self._start_window_manager()
 
     def _start_window_manager(self):
-        """openbox, once it frames windows. It announces itself
-        (_NET_SUPPORTING_WM_CHECK) before its start-up is over, and now and
-        then one frames nothing at all, which leaves a test's window
-        unmanaged: never mapped, or never framed. So a throwaway window is
-        shown until openbox frames one; an openbox that frames none in a few
-        tries is reported on stderr and replaced."""
-        for attempt in range(3):
-            log_path = os.path.join(self.runtime_dir, "openbox-%d.log" % attempt)
-            with open(log_path, "w") as log:
-                self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                           stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-            wait_for(lambda: subprocess.run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                capture_output=True, text=True).stdout.find("window id") >= 0, timeout=10)
-            if self._frames_a_window():
-                return
-            sys.stderr.write(self._window_manager_report(log_path))
-            self.wm.kill()
-            self.wm.wait()
-        raise RuntimeError("openbox frames no window")
-
-    def _frames_a_window(self):
-        for _ in range(3):
-            probe = subprocess.Popen(
-                ["xmessage", "-name", "velkor-wm-probe", "-title", "velkor-wm-probe", "probe"],
-                env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                stderr=subprocess.PIPE, text=True)
-            framed = wait_for(lambda: self._probe_is_framed(probe.pid), timeout=2)
-            probe.kill()
-            _, err = probe.communicate()
-            if framed:
-                return True
-            sys.stderr.write("the probe window was not framed; xmessage said: %s\n" % err.strip())
-        return False
-
-    def _window_manager_report(self, log_path):
-        lines = ["openbox on %s framed no window" % self.display]
-        if self.wm.poll() is not None:
-            lines.append("it ended with %s" % self.wm.returncode)
-        else:
-            for name in ("stat", "wchan"):
-                try:
-                    with open("/proc/%d/%s" % (self.wm.pid, name)) as f:
-                        lines.append("%s: %s" % (name, f.read().strip()))
-                except OSError:
-                    pass
-        with open(log_path, errors="replace") as f:
-            lines.append("its output: " + f.read()[-2000:])
-        return "\n".join(lines) + "\n"
-
-    def _probe_is_framed(self, pid):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                "^velkor-wm-probe$"], env=self.env, capture_output=True,
-                               text=True).stdout.split()
-        return any("=" in subprocess.run(["xprop", "-id", wid, "_NET_FRAME_EXTENTS"],
-                                         env=self.env, capture_output=True, text=True).stdout
-                   for wid in found)
+        """openbox, once its start-up is over. openbox takes the root
+        window's SubstructureRedirect and announces itself
+        (_NET_SUPPORTING_WM_CHECK) early in its start-up; what its start-up
+        code reads from the X connection after that goes into a queue of its
+        own, and its main loop only wakes for what the connection holds. So
+        a window mapped in that moment waits, unmanaged and unmapped, for the
+        next event that reaches openbox, which may never come. A frame
+        extents request is answered only by the main loop; each one sent is
+        a new event, which also wakes openbox for anything left in its
+        queue. Once one is answered, every later map is handled."""
+        log_path = os.path.join(self.runtime_dir, "openbox.log")
+        with open(log_path, "w") as log:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                       stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        with _XConnection(self.display) as x:
+            answered = wait_for(lambda: self.wm.poll() is not None
+                                or x.window_manager_answers(), timeout=20, interval=0.1)
+        if not answered or self.wm.poll() is not None:
+            with open(log_path, errors="replace") as f:
+                output = f.read()[-2000:]
+            raise RuntimeError("openbox on %s %s; its output:\n%s" % (
+                self.display, "ended with %s" % self.wm.returncode
+                if self.wm.poll() is not None else "never answered", output))
 
     def run(self, *args, check=True):
         return subprocess.run(list(args), env=self.env, check=check,
