@@ -63,7 +63,8 @@ bool isWritable(const QString &text)
             return false;
         }
     }
-    return text.isValidUtf16() && !text.startsWith(u'@') &&
+    // A byte order mark in front of a value is dropped as UTF-8 is decoded.
+    return text.isValidUtf16() && !text.startsWith(u'@') && !text.startsWith(QChar(0xfeff)) &&
            (text.isEmpty() || (!isBlank(text.front()) && !isBlank(text.back())));
 }
 

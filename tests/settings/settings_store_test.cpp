@@ -339,6 +339,8 @@ void SettingsStoreTest::textThatWouldReadBackAsSomethingElseIsRefused_data()
     QTest::newRow("a backslash") << "a\\b";
     QTest::newRow("a leading at sign") << "@Variant(x)";
     QTest::newRow("half a surrogate pair") << QString(QChar(0xd800));
+    // Found by fuzzing: decoding drops a byte order mark in front.
+    QTest::newRow("a byte order mark in front") << QChar(0xfeff) + QStringLiteral("Per");
 }
 
 // Such a text has no line that reads back as it; the save is refused and the
@@ -696,6 +698,10 @@ void SettingsStoreTest::saveChangesOnlyItsOwnLine_data()
     QTest::newRow("blanks and a comment on the line stay")
         << QByteArray("[Setting]\n  Henhou = Wari ;old\n")
         << QByteArray("[Setting]\n  Henhou = Per ;old\n");
+    // Found by fuzzing: the check of the change took "Per " for what went.
+    QTest::newRow("a value that ends as it starts")
+        << QByteArray("[Setting]\nHenhou = Per Per ; x\n")
+        << QByteArray("[Setting]\nHenhou = Per ; x\n");
     QTest::newRow("an empty value is filled where it stands")
         << QByteArray("[Setting]\nHenhou=  ;x\nTp=1\n")
         << QByteArray("[Setting]\nHenhou=Per  ;x\nTp=1\n");

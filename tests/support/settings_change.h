@@ -36,19 +36,19 @@ inline QString changeBeyondTheSavedLine(QByteArrayView before, QByteArrayView af
     if (removedEnd == prefix && addedEnd == prefix) {
         return {}; // the line held the saved text already
     }
-    const auto newLine = settings_file::valueRange(after, key);
-    if (!newLine) {
+    const auto newValue = settings_file::valueRange(after, key);
+    if (!newValue) {
         return QStringLiteral("the saved entry has no line");
     }
-    if (const auto oldLine = settings_file::valueRange(before, key)) {
-        // In place: what differs lies within the value, before and after.
-        if (prefix < oldLine->first || removedEnd > oldLine->second || prefix < newLine->first ||
-            addedEnd > newLine->second) {
-            return QStringLiteral("bytes %1 to %2 changed, the line is %3 to %4")
-                .arg(prefix)
-                .arg(removedEnd)
-                .arg(oldLine->first)
-                .arg(oldLine->second);
+    if (const auto oldValue = settings_file::valueRange(before, key)) {
+        // In place: everything before the value and after it is as it was.
+        // (Compared as such, since a diff may align a value with its
+        // neighbours: "Per Per ;" saved as "Per ;".)
+        if (before.first(oldValue->first) != after.first(newValue->first) ||
+            before.sliced(oldValue->second) != after.sliced(newValue->second)) {
+            return QStringLiteral("bytes outside the value, %1 to %2, changed")
+                .arg(oldValue->first)
+                .arg(oldValue->second);
         }
         return {};
     }
@@ -58,7 +58,7 @@ inline QString changeBeyondTheSavedLine(QByteArrayView before, QByteArrayView af
     // Added: the new bytes, line ends aside, are the line, or a header and
     // the line (seen from wherever the comparison aligned them).
     const QByteArray value =
-        after.sliced(newLine->first, newLine->second - newLine->first).toByteArray();
+        after.sliced(newValue->first, newValue->second - newValue->first).toByteArray();
     QByteArray added = after.sliced(prefix, addedEnd - prefix).toByteArray();
     added.replace('\r', QByteArray()).replace('\n', QByteArray());
     const QByteArray line = key.toLatin1() + '=' + value;
