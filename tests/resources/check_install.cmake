@@ -4,7 +4,9 @@
 # that no program looks for libraries where it should not: the installed one
 # has no RUNPATH at all, and none in the build tree has an entry that depends
 # on the current folder (an empty or relative one).
-# cmake -DBUILD_DIR=<build> -DSTAGE=<scratch prefix> -DHELP_IN_BUILD=<file> -P check_install.cmake
+# And that the program is built hardened (below).
+# cmake -DBUILD_DIR=<build> -DSTAGE=<scratch prefix> -DHELP_IN_BUILD=<file>
+#       [-DBUILD_TYPE=<CMAKE_BUILD_TYPE>] -P check_install.cmake
 
 foreach(var BUILD_DIR STAGE HELP_IN_BUILD)
     if(NOT DEFINED ${var})
@@ -126,6 +128,69 @@ if(elf_build AND READELF AND EXISTS "${STAGE}/bin/velkor")
         string(REPLACE ";" ":" shown "${path}")
         fail("the installed program carries a library search path: [${shown}]")
     endif()
+endif()
+
+# Hardening, as Debian builds its packages: the program in the build tree and
+# the installed one call the stack protector's check (__stack_chk_fail),
+# have full RELRO (a GNU_RELRO segment, bound at start: BIND_NOW), are
+# position-independent executables and keep a stack that cannot execute
+# (GNU_STACK without E). _FORTIFY_SOURCE shows in a binary only where the
+# code calls a checkable function with a size known to the compiler, which
+# Velkor's may never do, so the compile commands are checked for it instead:
+# every one carries -fstack-protector-strong and, in an optimised build,
+# -D_FORTIFY_SOURCE=2.
+function(check_hardened file)
+    execute_process(COMMAND "${READELF}" -W --dynamic --program-headers --dyn-syms "${file}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT result EQUAL 0)
+        fail("readelf could not read ${file}")
+        set(failures "${failures}" PARENT_SCOPE)
+        return()
+    endif()
+    set(missing)
+    if(NOT out MATCHES "UND __stack_chk_fail@")
+        list(APPEND missing "a stack protector (no __stack_chk_fail)")
+    endif()
+    if(NOT out MATCHES "GNU_RELRO")
+        list(APPEND missing "RELRO (no GNU_RELRO segment)")
+    endif()
+    if(NOT out MATCHES "\\(FLAGS\\)[^\n]*BIND_NOW" AND NOT out MATCHES "\\(FLAGS_1\\)[^\n]*NOW")
+        list(APPEND missing "full RELRO (no BIND_NOW)")
+    endif()
+    if(NOT out MATCHES "\\(FLAGS_1\\)[^\n]*PIE")
+        list(APPEND missing "position independence (no PIE flag)")
+    endif()
+    if(NOT out MATCHES "GNU_STACK[^\n]* RW  ")
+        list(APPEND missing "a non-executable stack (GNU_STACK is not RW)")
+    endif()
+    foreach(item IN LISTS missing)
+        fail("${file} lacks ${item}")
+    endforeach()
+    set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+if(elf_build AND READELF)
+    check_hardened("${BUILD_DIR}/velkor")
+    if(EXISTS "${STAGE}/bin/velkor")
+        check_hardened("${STAGE}/bin/velkor")
+    endif()
+    file(READ "${BUILD_DIR}/compile_commands.json" commands)
+    string(JSON count LENGTH "${commands}")
+    math(EXPR last "${count} - 1")
+    set(wanted -fstack-protector-strong)
+    if(BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+        list(APPEND wanted -D_FORTIFY_SOURCE=2)
+    endif()
+    foreach(i RANGE ${last})
+        string(JSON command GET "${commands}" ${i} command)
+        string(JSON source GET "${commands}" ${i} file)
+        foreach(flag IN LISTS wanted)
+            string(FIND "${command}" " ${flag} " at)
+            if(at EQUAL -1)
+                fail("${source} is compiled without ${flag}")
+            endif()
+        endforeach()
+    endforeach()
 endif()
 
 # The launcher must start the installed program and find its icon by name.
