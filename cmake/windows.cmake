@@ -5,19 +5,15 @@
 
 # --- The executable ---------------------------------------------------------
 
-# The About box's line, read from where the program keeps it, so the version
-# information and the box cannot disagree.
-file(STRINGS ${PROJECT_SOURCE_DIR}/main_window/form1.cpp about_line
-    REGEX "kAboutPrompt = QStringLiteral\\(\"[^\"]+\"\\)")
-string(REGEX REPLACE ".*QStringLiteral\\(\"([^\"]+)\"\\).*" "\\1" VELKOR_ABOUT_LINE "${about_line}")
-if(NOT VELKOR_ABOUT_LINE OR NOT VELKOR_ABOUT_LINE MATCHES "Version ${PROJECT_VERSION} ")
-    message(FATAL_ERROR "The About line in main_window/form1.cpp was not found or names another version")
-endif()
 set(VELKOR_ICO ${PROJECT_SOURCE_DIR}/resources/icons/velkor.ico)
+set(VELKOR_MANIFEST ${PROJECT_SOURCE_DIR}/resources/windows/velkor.manifest)
+# The version and the copyright line come from velkor_version.h, which the
+# resource script includes as the code does.
 configure_file(${PROJECT_SOURCE_DIR}/resources/windows/velkor.rc.in
     ${PROJECT_BINARY_DIR}/velkor.rc @ONLY)
 target_sources(velkor PRIVATE ${PROJECT_BINARY_DIR}/velkor.rc)
-set_property(SOURCE ${PROJECT_BINARY_DIR}/velkor.rc APPEND PROPERTY OBJECT_DEPENDS ${VELKOR_ICO})
+set_property(SOURCE ${PROJECT_BINARY_DIR}/velkor.rc APPEND PROPERTY OBJECT_DEPENDS
+    ${VELKOR_ICO} ${VELKOR_MANIFEST} ${PROJECT_BINARY_DIR}/resources/velkor_version.h)
 # A window program: no console opens beside it.
 set_target_properties(velkor PROPERTIES WIN32_EXECUTABLE ON)
 # libstdc++, libgcc and winpthread come as DLLs beside the executable, like
@@ -27,7 +23,8 @@ set_target_properties(velkor PROPERTIES WIN32_EXECUTABLE ON)
 # Everything sits in one folder, as Windows programs expect:
 #   velkor.exe, Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll, the mingw runtime,
 #   platforms/qwindows.dll, styles/qwindowsvistastyle.dll, qt.conf,
-#   translations/qtbase_ja.qm, velkor.html, readme-ja.txt
+#   translations/qtbase_ja.qm, velkor.html, readme-ja.txt, LICENSE.txt,
+#   THIRD-PARTY-NOTICES.txt
 # Only the component "windows" is packaged; the Linux install rules (bin/,
 # share/) are left out of it.
 set(component windows)
@@ -83,6 +80,62 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/windows/readme-ja.txt
     ${PROJECT_BINARY_DIR}/readme-ja.txt @ONLY NEWLINE_STYLE WIN32)
 install(FILES ${PROJECT_BINARY_DIR}/readme-ja.txt DESTINATION . COMPONENT ${component})
 
+# --- Licences ----------------------------------------------------------------
+# Velkor's licence, and a notice for everything else the package holds: for
+# each part, its files, its licence and where its source is. The sources are
+# named exactly: the Debian source package and version of the cross Qt (as
+# scripts/build-windows.sh recorded it in the Qt folder) and of the packages
+# the other files come from on this machine.
+configure_file(${VELKOR_LICENSE_FILE} ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE WIN32)
+
+# velkor_debian_source(<out> <package>): "<source package> <version>" of an
+# installed package.
+function(velkor_debian_source out package)
+    execute_process(COMMAND dpkg-query -W "-f=\${source:Package} \${source:Version}" ${package}
+        OUTPUT_VARIABLE source RESULT_VARIABLE result ERROR_QUIET)
+    if(NOT result EQUAL 0 OR source STREQUAL "")
+        message(FATAL_ERROR "dpkg-query knows no package ${package}, whose files the package ships")
+    endif()
+    set(${out} "${source}" PARENT_SCOPE)
+endfunction()
+# velkor_source_links(<prefix>): <prefix>_APT and <prefix>_URL for the
+# "<package> <version>" in <prefix>.
+function(velkor_source_links prefix)
+    string(REPLACE " " ";" parts "${${prefix}}")
+    list(GET parts 0 name)
+    list(GET parts 1 version)
+    set(${prefix}_APT "${name}=${version}" PARENT_SCOPE)
+    set(${prefix}_URL "https://snapshot.debian.org/package/${name}/${version}/" PARENT_SCOPE)
+endfunction()
+
+set(stamp "${VELKOR_WINDOWS_QT}/velkor-qt-source")
+if(NOT EXISTS "${stamp}")
+    message(FATAL_ERROR "${stamp} is missing: the notices must name the Qt source the cross Qt "
+        "was built from (scripts/build-windows.sh writes it)")
+endif()
+file(STRINGS "${stamp}" qt_stamp LIMIT_COUNT 1)
+string(REGEX MATCH "^[^ ]+ [^ ]+" VELKOR_QT_SOURCE "${qt_stamp}")
+set(VELKOR_QT_VERSION ${Qt6Core_VERSION})
+velkor_debian_source(VELKOR_QT_TRANSLATIONS_SOURCE qt6-translations-l10n)
+velkor_debian_source(VELKOR_GCC_SOURCE gcc-mingw-w64-x86-64-posix-runtime)
+velkor_debian_source(VELKOR_MINGW_SOURCE mingw-w64-x86-64-dev)
+foreach(source QT QT_TRANSLATIONS GCC MINGW)
+    velkor_source_links(VELKOR_${source}_SOURCE)
+endforeach()
+foreach(text LGPL-3 GPL-3)
+    string(REPLACE "-" "" name "${text}")
+    file(READ /usr/share/common-licenses/${text} VELKOR_${name}_TEXT)
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/resources/windows/THIRD-PARTY-NOTICES.txt.in
+    ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt @ONLY NEWLINE_STYLE WIN32)
+install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt
+    DESTINATION . COMPONENT ${component})
+
+# The installer's licence page: a Japanese heading over Velkor's licence.
+file(READ ${VELKOR_LICENSE_FILE} VELKOR_LICENSE_TEXT)
+configure_file(${PROJECT_SOURCE_DIR}/resources/windows/license-page.txt.in
+    ${PROJECT_BINARY_DIR}/nsis/license-page.txt @ONLY NEWLINE_STYLE WIN32)
+
 # --- Packages -----------------------------------------------------------------
 
 set(CPACK_GENERATOR ZIP NSIS)
@@ -100,46 +153,22 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};velkor;${component};/")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
 # The installer: per user, no administrator rights, into
-# %LOCALAPPDATA%\Programs\Velkor, with a Start-menu entry and an uninstaller.
+# %LOCALAPPDATA%\Programs\Velkor, in Japanese, with a Start-menu folder and an
+# uninstaller, from a script of our own (resources/windows/NSIS.template.in):
+# CPack's own installs for all users when it may, asks in English where it
+# does not use NSIS's language files, and leaves registry keys behind.
 set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA\\\\Programs")
 set(CPACK_NSIS_PACKAGE_NAME "Velkor")
 set(CPACK_NSIS_DISPLAY_NAME "Velkor")
-set(CPACK_PACKAGE_EXECUTABLES velkor Velkor)
-set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
-set(CPACK_NSIS_INSTALLED_ICON_NAME velkor.exe)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Velkor)
 set(CPACK_NSIS_MUI_ICON ${VELKOR_ICO})
 set(CPACK_NSIS_MUI_UNIICON ${VELKOR_ICO})
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
-
-# CPack's NSIS script installs for all users when it may (and asks for
-# administrator rights to), writing to HKLM. A per-user copy of it: the same
-# script with the current user's context, registry hive and folders.
-file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in nsis_template)
-foreach(pair
-        "RequestExecutionLevel admin|RequestExecutionLevel user"
-        "SetShellVarContext all|SetShellVarContext current"
-        "StrCpy $SV_ALLUSERS \"AllUsers\"|StrCpy $SV_ALLUSERS \"JustMe\""
-        "$DOCUMENTS\\@CPACK_PACKAGE_INSTALL_DIRECTORY@|@CPACK_NSIS_INSTALL_ROOT@\\@CPACK_PACKAGE_INSTALL_DIRECTORY@"
-        "HKLM \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall|HKCU \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall")
-    string(REPLACE "|" ";" pair "${pair}")
-    list(GET pair 0 from)
-    list(GET pair 1 to)
-    string(FIND "${nsis_template}" "${from}" at)
-    if(at EQUAL -1)
-        message(FATAL_ERROR "CPack's NSIS template has no '${from}' to make per-user")
-    endif()
-    string(REPLACE "${from}" "${to}" nsis_template "${nsis_template}")
-endforeach()
-# A 64-bit installer for the 64-bit program: it runs wherever the program
-# does, and under a Wine without 32-bit support.
-string(REPLACE "; CPack install script designed for a nmake build"
-    "; CPack install script designed for a nmake build\nTarget amd64-unicode"
-    nsis_template "${nsis_template}")
-file(WRITE ${PROJECT_BINARY_DIR}/nsis/NSIS.template.in "${nsis_template}")
-file(COPY ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.InstallOptions.ini.in
-    DESTINATION ${PROJECT_BINARY_DIR}/nsis)
-set(CPACK_MODULE_PATH ${PROJECT_BINARY_DIR}/nsis)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/nsis/license-page.txt)
+# What the template needs beyond CPack's own variables (CPack hands every
+# CPACK_ variable to it).
+set(CPACK_VELKOR_COPYRIGHT "${VELKOR_COPYRIGHT}")
+set(CPACK_VELKOR_FILE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
+set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/resources/windows)
 
 include(CPack)

@@ -14,6 +14,7 @@
 #include "settings_values.h"
 #include "tab_order.h"
 #include "twips_font.h"
+#include "velkor_version.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -46,7 +47,8 @@ const QColor kBlue{0, 0, 255};
 const QColor kRed{255, 0, 0};
 
 const QString kHelpFile = QStringLiteral("velkor.hlp");
-const QString kAboutPrompt = QStringLiteral("Velkor Version 1.7 by the Velkor developers");
+const QString kAboutPrompt =
+    QStringLiteral("Velkor Version " VELKOR_VERSION " by the Velkor developers");
 const QString kAboutTitle = QStringLiteral("Velkor");
 
 // The widget for a control of the member's type, with its caption.

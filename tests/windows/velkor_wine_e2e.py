@@ -34,6 +34,7 @@ PACKAGE_FILES = {
     "libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll",
     "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll",
     "translations/qtbase_ja.qm", "qt.conf", "velkor.html", "readme-ja.txt",
+    "license.txt", "third-party-notices.txt",
 }
 
 
@@ -70,8 +71,7 @@ class PackageLayoutTest(unittest.TestCase):
         self.assertIn("ICON", resources)
         self.assertIn('VALUE "ProductName", "Velkor"', resources)
         self.assertIn('VALUE "FileVersion", "1.7"', resources)
-        self.assertIn('VALUE "LegalCopyright", "Velkor Version 1.7 by the Velkor developers"',
-                      resources)
+        self.assertIn('VALUE "LegalCopyright", "Copyright (c) 2026 Velkor developers"', resources)
 
 
 class WineSession(e2e.XSession):
