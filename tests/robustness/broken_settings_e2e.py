@@ -20,8 +20,13 @@ import unittest
 from e2e import E2ETestCase, Velkor
 from settings_e2e_support import (parse_settings, sanitizer_report, settled_geometry)
 
+# Rows about access rights need a user whom the rights bind. Root reads and
+# writes whatever it likes, so as root those rows run the program as nobody;
+# any other user is bound by them already and runs it as itself.
+AS_ROOT = os.geteuid() == 0
 NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 NOBODY_UID = 65534
+SANITIZER_OPTIONS = ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
 
 # Placement: CENTRED is where an empty store puts the window; a number is a
 # stored edge in twips.
@@ -35,14 +40,14 @@ UNCHANGED = "unchanged"  # exactly what was there before (file, folder or nothin
 
 class Case:
     def __init__(self, name, prepare, left=CENTRED, top=CENTRED, after=WRITTEN, keep=None,
-                 as_nobody=False):
+                 bound_by_rights=False):
         self.name = name
         self.prepare = prepare  # prepare(root) -> (env changes, path to check afterwards)
         self.left = left
         self.top = top
         self.after = after
         self.keep = keep or {}  # entries of "Setting" that must survive the save
-        self.as_nobody = as_nobody
+        self.bound_by_rights = bound_by_rights
 
 
 def settings_file(config_home):
@@ -149,16 +154,18 @@ def missing_folder(root):
 
 
 def read_only_folder(root):
-    # Owned by root, read by nobody: readable, not writable.
+    # Readable, writable by no one: not by the user who owns it, nor by
+    # nobody when root owns it.
     env, path = with_file(b"[Setting]\nHenhou=Per\nShosho=Kirisute\nTp=1200\nLf=3000\n")(root)
-    for folder in (root, os.path.dirname(os.path.dirname(path)), os.path.dirname(path)):
-        os.chmod(folder, 0o755)
-    os.chmod(path, 0o644)
+    os.chmod(root, 0o755)
+    for folder in (os.path.dirname(os.path.dirname(path)), os.path.dirname(path)):
+        os.chmod(folder, 0o555)
+    os.chmod(path, 0o444)
     return env, path
 
 
 def unreadable_file(root):
-    # A file its user may not read (mode 000, owned by root, read by nobody).
+    # A file its user may not read (mode 000).
     env, path = with_file(b"[Setting]\nHenhou=Per\nTp=1200\nLf=3000\n")(root)
     for folder in (os.path.dirname(os.path.dirname(path)), os.path.dirname(path)):
         os.chmod(folder, 0o777)
@@ -241,7 +248,7 @@ CASES = [
     Case("values of other types",
          with_file(b"[Setting]\nHenhou=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\0)\n"
                    b"Shosho=@ByteArray(Kirisute)\nTp=@Point(1 2)\nLf=@Rect(1 2 3 4)\n")),
-    Case("a file the user may not read", unreadable_file, after=UNCHANGED, as_nobody=True),
+    Case("a file the user may not read", unreadable_file, after=UNCHANGED, bound_by_rights=True),
     # Variants are never decoded: these claimed gigabytes, days of CPU or a
     # stack overflow at every start.
     Case("a variant claiming two thousand million texts",
@@ -288,7 +295,7 @@ CASES = [
          left=3000, top=1200, keep={"Henhou": "Per"}),
     Case("a plain file where the Velkor folder should be", file_as_folder, after=UNCHANGED),
     Case("a settings folder the user cannot write", read_only_folder,
-         left=3000, top=1200, after=UNCHANGED, as_nobody=True),
+         left=3000, top=1200, after=UNCHANGED, bound_by_rights=True),
     Case("XDG_CONFIG_HOME unset, HOME a fresh folder", home_folder("home", make_folder)),
     Case("XDG_CONFIG_HOME empty, HOME a fresh folder",
          lambda root: home_folder("home", make_folder)(root, empty_xdg=True)),
@@ -299,8 +306,16 @@ CASES = [
     Case("XDG_CONFIG_HOME a plain file", config_home_is_a_file, after=UNCHANGED),
     Case("XDG_CONFIG_HOME a relative path", relative_config_home),
     Case("HOME and XDG_CONFIG_HOME both unset", no_home_at_all, after=UNCHANGED,
-         as_nobody=True),
+         bound_by_rights=True),
 ]
+
+
+def remove_tree(root):
+    """Removes root and all in it, folders that no one may write included."""
+    for folder, _, _ in os.walk(root):
+        if not os.path.islink(folder):
+            os.chmod(folder, 0o700)
+    shutil.rmtree(root, ignore_errors=True)
 
 
 def snapshot(path):
@@ -315,8 +330,18 @@ def snapshot(path):
         return ("fifo",)
     if os.path.isdir(path):
         return ("dir", sorted(os.listdir(path)))
-    with open(path, "rb") as f:
-        return ("file", f.read())
+    if os.access(path, os.R_OK):
+        with open(path, "rb") as f:
+            return ("file", f.read())
+    # A file its owner may not read, and the test runs as that owner: it
+    # lends itself the right for the read.
+    mode = stat.S_IMODE(os.stat(path).st_mode)
+    os.chmod(path, mode | stat.S_IRUSR)
+    try:
+        with open(path, "rb") as f:
+            return ("file", f.read())
+    finally:
+        os.chmod(path, mode)
 
 
 def setting_entries(data):
@@ -354,7 +379,13 @@ class BrokenSettingsTest(E2ETestCase):
             os.mkdir(runtime, 0o700)
             os.chown(runtime, NOBODY_UID, NOBODY_UID)
             app.env["XDG_RUNTIME_DIR"] = runtime
-            command = NOBODY + command
+            command = NOBODY + [self.readable_by_anyone(app.binary, root)]
+            for name in SANITIZER_OPTIONS:
+                if name in app.env:
+                    app.env[name] = re.sub(
+                        r"(?<![^:])suppressions=([^:]*)",
+                        lambda m: "suppressions=" + self.readable_by_anyone(m.group(1), root),
+                        app.env[name])
         app.process = subprocess.Popen(command, env=app.env, cwd=root,
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
@@ -367,10 +398,21 @@ class BrokenSettingsTest(E2ETestCase):
             _, stderr = app.stop()
         return geometry, status, stderr
 
+    @staticmethod
+    def readable_by_anyone(path, root):
+        """A copy of path that nobody can read: the checkout may sit in a
+        folder only its owner may enter."""
+        folder = os.path.join(root, "shared")
+        os.makedirs(folder, 0o755, exist_ok=True)
+        copy = os.path.join(folder, os.path.basename(path))
+        shutil.copy(path, copy)
+        os.chmod(copy, 0o755)
+        return copy
+
     def new_root(self):
         root = tempfile.mkdtemp(prefix="velkor-broken-")
         os.chmod(root, 0o755)
-        self.addCleanup(shutil.rmtree, root, True)
+        self.addCleanup(remove_tree, root)
         return root
 
     def test_every_broken_store_starts_with_defaults_and_closes_cleanly(self):
@@ -386,12 +428,13 @@ class BrokenSettingsTest(E2ETestCase):
             with self.subTest(case.name):
                 root = self.new_root()
                 env_changes, path = case.prepare(root)
-                if case.as_nobody:
+                as_nobody = case.bound_by_rights and AS_ROOT
+                if as_nobody:
                     self.assertTrue(shutil.which("setpriv"), "setpriv is missing")
                 before = snapshot(path)
 
                 geometry, status, stderr = self.run_case(
-                    root, env_changes, case.as_nobody,
+                    root, env_changes, as_nobody,
                     close_key="ctrl+e" if number % 2 == 0 else "alt+F4")
 
                 self.assertEqual(status, 0, "exit status %r, stderr:\n%s" % (status, stderr))
