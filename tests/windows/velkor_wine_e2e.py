@@ -380,5 +380,75 @@ class WineFixedWindowTest(unittest.TestCase):
         self.assertTrue(e2e.wait_for(lambda: not self.app.windows_named("エラー"), timeout=20))
 
 
+@unittest.skipUnless(BUILD_DIR, "VELKOR_BUILD_DIR names no Windows build")
+class WineVisibleFocusTest(unittest.TestCase):
+    """計算 shows when it has the focus, on the real Windows platform and style,
+    at 96, 144 and 192 dpi: a capture of the button with the focus on the
+    amount and one after Tab has brought the focus to it differ visibly."""
+
+    def setUp(self):
+        for tool in ("Xvfb", "openbox", "xdotool", "import", "compare"):
+            if not shutil.which(tool):
+                self.fail(tool + " is missing: run scripts/build-windows.sh")
+        self.stage = tempfile.mkdtemp(prefix="velkor-wine-")
+        self.addCleanup(shutil.rmtree, self.stage, True)
+        stage_package(self.stage)
+
+    def set_dpi(self, session, dpi):
+        """The dpi Windows programs of the prefix start with."""
+        for key in (r"HKCU\Control Panel\Desktop",
+                    r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
+            subprocess.run(WINE + ["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD",
+                                   "/d", str(dpi), "/f"], env=session.env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def capture(self, app, name, path):
+        """The control, cut out of the window where the layout table puts it,
+        scaled as control_point scales it."""
+        layout = e2e.layout()["Form1"]
+        client_width, client_height = layout["client"]
+        left, top, width, height = layout["controls"][name]["rect"]
+        window_width, window_height = self.x.window_size(app.window)
+        scale = window_width / client_width
+        menu = window_height - client_height * scale
+        crop = "%dx%d+%d+%d" % (round(width * scale), round(height * scale),
+                                round(left * scale), round(menu + top * scale))
+        self.x.run("import", "-window", app.window, "-crop", crop, "+repage", path)
+        return round(width * scale), round(height * scale)
+
+    def differing(self, a, b):
+        result = self.x.run("compare", "-metric", "AE", a, b, "null:", check=False)
+        return int(float(result.stderr.split()[0]))
+
+    def test_calculate_shows_the_focus(self):
+        for dpi in (96, 144, 192):
+            with self.subTest(dpi=dpi):
+                self.x = WineSession()
+                try:
+                    self.set_dpi(self.x, dpi)
+                    app = WineVelkor(self.x, os.path.join(self.stage, "velkor.exe"))
+                    try:
+                        app.start()
+                        app.settled_frame()
+                        app.focus()
+                        time.sleep(1)
+                        without = os.path.join(self.stage, "without-%d.png" % dpi)
+                        width, height = self.capture(app, "Command1", without)
+                        # Text1, the method group, Text2, the rounding group,
+                        # Text4, Text5, then 計算.
+                        app.key(*["Tab"] * 6)
+                        time.sleep(1)
+                        with_focus = os.path.join(self.stage, "with-%d.png" % dpi)
+                        self.capture(app, "Command1", with_focus)
+                        # At least a dotted line along half the button's outline.
+                        self.assertGreaterEqual(self.differing(without, with_focus),
+                                                (width + height) // 2)
+                    finally:
+                        app.stop()
+                finally:
+                    self.set_dpi(self.x, 96)
+                    self.x.close()
+
+
 if __name__ == "__main__":
     unittest.main()
