@@ -5,6 +5,7 @@ file read after the program has ended."""
 import configparser
 import os
 import re
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -299,6 +300,49 @@ class StartUpAndClosingTest(MainWindowTestCase):
         app.key("ctrl+e")
         self.assertEndedCleanly(app)
         self.assertStoredFrame(app, frame)
+
+
+class VisibleFocusTest(MainWindowTestCase):
+    """計算 shows when it has the focus, on both windows, at 1, 1.5 and 2
+    times: captures of the button with and without the focus differ by at
+    least a dotted line along half its outline."""
+
+    def assertShowsTheFocus(self, without, with_focus, size):
+        self.assertGreaterEqual(self.x.differing_pixels(without, with_focus),
+                                (size[0] + size[1]) // 2)
+
+    def test_calculate_shows_the_focus_on_both_windows(self):
+        shots = tempfile.mkdtemp(prefix="velkor-focus-")
+        self.addCleanup(shutil.rmtree, shots, True)
+        pad_title = e2e.layout()["Form3"]["title"]
+        for scale in ("1", "1.5", "2"):
+            with self.subTest(scale=scale):
+                app = self.launch_main(extra_env={"QT_SCALE_FACTOR": scale})
+                path = lambda what: os.path.join(shots, "%s-%s.png" % (what, scale))
+                # The focus starts in Text1; six Tabs bring it to 計算.
+                size = self.x.steady_capture_control(app.window, "Command1", path("main-without"))
+                app.key(*["Tab"] * 6)
+                self.x.steady_capture_control(app.window, "Command1", path("main-with"),
+                                              changed_from=path("main-without"))
+                self.assertShowsTheFocus(path("main-without"), path("main-with"), size)
+
+                # The pad opens with the focus on its 計算: Tab takes it away,
+                # Shift+Tab brings it back.
+                app.key("ctrl+s")
+                pad = app.wait_windows(pad_title, 1)[0]
+                app.wait_frame_settled_of(pad)
+                app.focus(pad)
+                self.x.steady_capture_control(pad, "Command2", path("pad-open"), window="Form3")
+                app.key("Tab")
+                size = self.x.steady_capture_control(pad, "Command2", path("pad-without"),
+                                                     window="Form3", changed_from=path("pad-open"))
+                app.key("shift+Tab")
+                self.x.steady_capture_control(pad, "Command2", path("pad-with"), window="Form3",
+                                              changed_from=path("pad-without"))
+                self.assertShowsTheFocus(path("pad-without"), path("pad-with"), size)
+                app.focus()
+                app.key("ctrl+e")
+                self.assertEndedCleanly(app)
 
 
 class SmallScreenTest(MainWindowTestCase):

@@ -71,9 +71,9 @@ def accessible_name(name, window="Form1"):
     return layout()[window]["controls"][name]["accessibleName"]
 
 
-def control_point(width, height, name, window="Form1"):
-    """The middle of a control in a top-level window's pixels, given the
-    window's size on screen. The layout is scaled to the width the window
+def control_rect(width, height, name, window="Form1"):
+    """A control's (x, y, width, height) in a top-level window's pixels, given
+    the window's size on screen. The layout is scaled to the width the window
     really has; whatever the height has beyond the client area is the menu
     bar above it."""
     window_layout = layout()[window]
@@ -81,7 +81,14 @@ def control_point(width, height, name, window="Form1"):
     left, top, w, h = window_layout["controls"][name]["rect"]
     scale = width / client_width
     menu_bar = height - round(client_height * scale)
-    return round((left + w / 2) * scale), menu_bar + round((top + h / 2) * scale)
+    return (round(left * scale), menu_bar + round(top * scale), round(w * scale),
+            round(h * scale))
+
+
+def control_point(width, height, name, window="Form1"):
+    """The middle of a control in a top-level window's pixels (control_rect)."""
+    x, y, w, h = control_rect(width, height, name, window)
+    return x + w // 2, y + h // 2
 
 
 class _XClientMessage(ctypes.Structure):
@@ -241,6 +248,45 @@ class XSession:
 
     def screenshot(self, path):
         self.run("import", "-window", "root", path)
+
+    def capture_control(self, wid, name, path, window="Form1"):
+        """A PNG of the named control as the window shows it now; returns the
+        control's width and height in pixels."""
+        x, y, w, h = control_rect(*self.window_size(wid), name, window=window)
+        self.run("import", "-window", wid, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                 path)
+        return w, h
+
+    def steady_capture_control(self, wid, name, path, window="Form1", changed_from=None,
+                               timeout=10):
+        """capture_control once two captures in a row are the same: the
+        window has painted what the last input changed. With changed_from (a
+        PNG of the control before that input), the captures count only once
+        they differ from it, as a window may paint the input late; a control
+        that never changes is captured as it is when the time is up."""
+        previous = path + ".previous.png"
+        size = self.capture_control(wid, name, previous, window=window)
+        deadline = time.monotonic() + timeout
+        if changed_from:
+            while (self.differing_pixels(changed_from, previous) == 0 and
+                   time.monotonic() < deadline):
+                time.sleep(0.05)
+                self.capture_control(wid, name, previous, window=window)
+
+        def steady():
+            self.capture_control(wid, name, path, window=window)
+            if self.differing_pixels(previous, path) == 0:
+                return True
+            shutil.copy(path, previous)
+            return False
+        if not wait_for(steady, timeout=max(1.0, deadline - time.monotonic())):
+            raise AssertionError("%s kept changing" % name)
+        return size
+
+    def differing_pixels(self, a, b):
+        """How many pixels of two PNGs of the same size differ."""
+        result = self.run("compare", "-metric", "AE", a, b, "null:", check=False)
+        return int(float(result.stderr.split()[0]))
 
     def close(self):
         shutil.rmtree(self.runtime_dir, ignore_errors=True)

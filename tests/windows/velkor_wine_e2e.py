@@ -402,24 +402,6 @@ class WineVisibleFocusTest(unittest.TestCase):
                                    "/d", str(dpi), "/f"], env=session.env, check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def capture(self, app, name, path):
-        """The control, cut out of the window where the layout table puts it,
-        scaled as control_point scales it."""
-        layout = e2e.layout()["Form1"]
-        client_width, client_height = layout["client"]
-        left, top, width, height = layout["controls"][name]["rect"]
-        window_width, window_height = self.x.window_size(app.window)
-        scale = window_width / client_width
-        menu = window_height - client_height * scale
-        crop = "%dx%d+%d+%d" % (round(width * scale), round(height * scale),
-                                round(left * scale), round(menu + top * scale))
-        self.x.run("import", "-window", app.window, "-crop", crop, "+repage", path)
-        return round(width * scale), round(height * scale)
-
-    def differing(self, a, b):
-        result = self.x.run("compare", "-metric", "AE", a, b, "null:", check=False)
-        return int(float(result.stderr.split()[0]))
-
     def test_calculate_shows_the_focus(self):
         for dpi in (96, 144, 192):
             with self.subTest(dpi=dpi):
@@ -431,17 +413,17 @@ class WineVisibleFocusTest(unittest.TestCase):
                         app.start()
                         app.settled_frame()
                         app.focus()
-                        time.sleep(1)
                         without = os.path.join(self.stage, "without-%d.png" % dpi)
-                        width, height = self.capture(app, "Command1", without)
+                        width, height = self.x.steady_capture_control(app.window, "Command1",
+                                                                      without)
                         # Text1, the method group, Text2, the rounding group,
                         # Text4, Text5, then 計算.
                         app.key(*["Tab"] * 6)
-                        time.sleep(1)
                         with_focus = os.path.join(self.stage, "with-%d.png" % dpi)
-                        self.capture(app, "Command1", with_focus)
+                        self.x.steady_capture_control(app.window, "Command1", with_focus,
+                                                      changed_from=without)
                         # At least a dotted line along half the button's outline.
-                        self.assertGreaterEqual(self.differing(without, with_focus),
+                        self.assertGreaterEqual(self.x.differing_pixels(without, with_focus),
                                                 (width + height) // 2)
                     finally:
                         app.stop()
