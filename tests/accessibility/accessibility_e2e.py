@@ -262,6 +262,27 @@ class AccessibilityTest(unittest.TestCase):
         self.wait_text(self.find(main, accessible_name("Text4"), interface="Text"), YEN + "850")
         self.wait_text(self.find(main, accessible_name("Text5"), interface="Text"), YEN + "150")
 
+    def test_a_figure_longer_than_its_field_is_described_whole(self):
+        main = self.window("Velkor")
+        amount = self.find(main, accessible_name("Text1"), interface="EditableText")
+        discount = self.find(main, accessible_name("Text5"), interface="Text")
+        calculate = self.find(main, accessible_name("Command1"), role=pyatspi.ROLE_PUSH_BUTTON)
+        rate = self.find(main, accessible_name("Text2"), interface="EditableText")
+        rate.queryEditableText().setTextContents("10")
+        # 15 + 15 digits at 10 tenths: all of it is the discount.
+        amount.queryEditableText().setTextContents("999999999999999.999999999999999")
+        calculate.queryAction().doAction(0)
+        whole = YEN + "999,999,999,999,999.999999999999999"
+        self.wait_text(discount, whole)
+        self.assertTrue(wait_for(lambda: whole in discount.description, timeout=5),
+                        discount.description)
+
+        amount.queryEditableText().setTextContents("995")
+        calculate.queryAction().doAction(0)
+        self.wait_text(discount, YEN + "995")
+        self.assertTrue(wait_for(lambda: YEN not in discount.description, timeout=5),
+                        discount.description)
+
     def test_an_option_button_picked_by_its_action_runs_the_pick_rules(self):
         main = self.window("Velkor")
         tenths = self.find(main, accessible_name("Option1"), role=pyatspi.ROLE_RADIO_BUTTON)
