@@ -68,11 +68,19 @@ bool EntryRules::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
         return isEntryField(field) && filterKeyPress(field, rule, static_cast<QKeyEvent *>(event));
-    case QEvent::InputMethod:
-        if (isEntryField(field)) {
-            filterCommit(field, rule, static_cast<QInputMethodEvent *>(event));
+    case QEvent::InputMethod: {
+        if (!isEntryField(field)) {
+            return false;
         }
+        auto *input = static_cast<QInputMethodEvent *>(event);
+        if (isRepeatedCommit(field, *input)) {
+            m_lastComposition.clear();
+            return true;
+        }
+        followComposition(field, *input);
+        filterCommit(field, rule, input);
         return false;
+    }
     case QEvent::MouseButtonRelease: {
         // On release, not on press: the line edit's own press handling places
         // the cursor and would undo a selection made then. The release that
@@ -139,6 +147,34 @@ void EntryRules::filterCommit(QLineEdit *field, KeyFilterRule rule, QInputMethod
     }
 }
 
+// When the focus leaves a field with a composition open (a click elsewhere, a
+// box opening) or a click lands in it, Qt's ibus plugin commits the
+// composition into the field itself and resets the input context; ibus then
+// commits the same text once more, as it does on a reset for engines such as
+// mozc, and that copy arrives wherever the focus is by then: an amount
+// composed in Text1 would land in the rate field the user clicked as well,
+// and a field just cleared would get it back. A commit into a field with no
+// composition open that repeats the one just committed, with no composition
+// begun since, is that copy; text typed again is composed (shown) first.
+bool EntryRules::isRepeatedCommit(const QLineEdit *field, const QInputMethodEvent &event) const
+{
+    return !event.commitString().isEmpty() && event.preeditString().isEmpty() &&
+           m_composingField != field && !m_lastComposition.isEmpty() &&
+           event.commitString() == m_lastComposition;
+}
+
+void EntryRules::followComposition(QLineEdit *field, const QInputMethodEvent &event)
+{
+    if (!event.preeditString().isEmpty()) {
+        m_composingField = field;
+        m_lastComposition.clear();
+    } else if (m_composingField == field) {
+        // Committed (or given up, with nothing committed).
+        m_composingField = nullptr;
+        m_lastComposition = event.commitString();
+    }
+}
+
 void EntryRules::text1Change()
 {
     // A lone zero is no amount; clearing it raises a further change, which
@@ -196,7 +232,10 @@ void EntryRules::surfaceMouseDown(QWidget *surface, const QPoint &pos, Qt::Mouse
     if (button != Qt::RightButton || surface->childAt(pos) != nullptr) {
         return;
     }
-    if (!m_text1 || !m_text1->text().isEmpty()) {
+    // A composition open in Text1 is text the user sees there, though the
+    // field holds none of it yet: the paste would replace it once the box
+    // had taken the focus and committed it.
+    if (!m_text1 || !m_text1->text().isEmpty() || m_composingField == m_text1) {
         return;
     }
     const QPointer<EntryRules> self(this);

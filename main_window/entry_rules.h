@@ -53,6 +53,8 @@ private:
     void enforceRateLimit(QLineEdit *field, int limit, const QString &prompt, bool &isBoxOpen);
     bool filterKeyPress(QLineEdit *field, KeyFilterRule rule, QKeyEvent *event);
     void filterCommit(QLineEdit *field, KeyFilterRule rule, QInputMethodEvent *event);
+    bool isRepeatedCommit(const QLineEdit *field, const QInputMethodEvent &event) const;
+    void followComposition(QLineEdit *field, const QInputMethodEvent &event);
     bool isEntryField(const QObject *object) const;
 
     // The widgets belong to the window; they are guarded because a message box
@@ -66,6 +68,11 @@ private:
     Services &m_services;
     const LocaleNumbers &m_numbers;
     QPointer<QLineEdit> m_doubleClickedField; // until the release that ends the double-click
+    // The field an input method is composing in (its preedit shown there),
+    // and the text the last composition was committed with, until another
+    // one starts.
+    QPointer<QLineEdit> m_composingField;
+    QString m_lastComposition;
     bool m_isText2BoxOpen = false;
     bool m_isText3BoxOpen = false;
 };

@@ -108,6 +108,8 @@ private slots:
     void editingKeysPass();
     void inputMethodCommits_data();
     void inputMethodCommits();
+    void compositions_data();
+    void compositions();
 
     void amountChangeRule_data();
     void amountChangeRule();
@@ -127,6 +129,7 @@ private slots:
     void rightClickPaste_data();
     void rightClickPaste();
     void fieldDeletedWhilePasteBoxIsOpen();
+    void noPasteOfferWhileComposing();
 
 private:
     Form1 &window();
@@ -336,6 +339,57 @@ void EntryRulesTest::inputMethodCommits()
     setTextToTypeAfter(edit, initial);
     commit(edit, committed);
     QCOMPARE(edit->text(), expected);
+}
+
+// What an input method sends the fields, one event each: "Text1 ９/" shows
+// the preedit ９ in Text1, "Text1 /９" commits ９ there, "Text2 /" clears a
+// preedit. Qt's ibus plugin commits a composition itself when the focus moves
+// or a click lands in the field, then ibus commits it once more into whatever
+// has the focus by then.
+void EntryRulesTest::compositions_data()
+{
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("text1");
+    QTest::addColumn<QString>("text2");
+
+    QTest::newRow("the copy that follows the focus into another field is dropped")
+        << QStringList{"Text1 ９/", "Text1 ９９/", "Text1 /９９", "Text2 /", "Text2 /９９"}
+        << "９９"
+        << "";
+    QTest::newRow("the copy that arrives in the same field is dropped")
+        << QStringList{"Text1 ９９/", "Text1 /９９", "Text1 /", "Text1 /９９"} << "９９"
+        << "";
+    QTest::newRow("the same text composed again is kept")
+        << QStringList{"Text1 ５/", "Text1 /５", "Text2 ５/", "Text2 /５"} << "５"
+        << "５";
+    QTest::newRow("a commit with no composition before it is kept")
+        << QStringList{"Text2 /３"} << ""
+        << "３";
+    QTest::newRow("a commit of other text is kept")
+        << QStringList{"Text1 ５/", "Text1 /５", "Text2 /３"} << "５"
+        << "３";
+    QTest::newRow("a composition given up leaves nothing to drop")
+        << QStringList{"Text1 ５/", "Text1 /", "Text2 /５"} << ""
+        << "５";
+}
+
+void EntryRulesTest::compositions()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QString, text1);
+    QFETCH(QString, text2);
+
+    for (const QString &event : events) {
+        const QStringList parts = event.split(u' ');
+        const QString preedit = parts.at(1).section(u'/', 0, 0);
+        QInputMethodEvent input(preedit, {});
+        input.setCommitString(parts.at(1).section(u'/', 1));
+        QLineEdit *edit = enabledField(parts.at(0));
+        QVERIFY(edit);
+        QCoreApplication::sendEvent(edit, &input);
+    }
+    QCOMPARE(window().Text1->text(), text1);
+    QCOMPARE(window().Text2->text(), text2);
 }
 
 void EntryRulesTest::amountChangeRule_data()
@@ -766,6 +820,25 @@ void EntryRulesTest::fieldDeletedWhilePasteBoxIsOpen()
     QCOMPARE(services.boxes.size(), 1);
     QVERIFY(!field("Text1"));
     QTest::mouseRelease(client, Qt::RightButton, {}, pos);
+}
+
+// A composition in Text1 is what the user sees there: no paste is offered
+// into it, and it is committed whole.
+void EntryRulesTest::noPasteOfferWhileComposing()
+{
+    RecordingServices &services = m_fixture.services();
+    services.clipboard = "1234";
+    QInputMethodEvent preedit(QStringLiteral("９９"), {});
+    QCoreApplication::sendEvent(window().Text1, &preedit);
+
+    QWidget *client = window().centralWidget();
+    const QPoint pos = bareClientPoint(client);
+    QTest::mousePress(client, Qt::RightButton, {}, pos);
+    QTest::mouseRelease(client, Qt::RightButton, {}, pos);
+    QVERIFY(services.boxes.isEmpty());
+
+    commit(window().Text1, QStringLiteral("９９"));
+    QCOMPARE(window().Text1->text(), "９９");
 }
 
 QTEST_MAIN(EntryRulesTest)
