@@ -21,6 +21,9 @@ packages=(
     libgmp-dev
     # accessibility tests: a session bus, the AT-SPI registry and its Python client
     dbus at-spi2-core gir1.2-atspi-2.0 python3-pyatspi
+    # input method tests: mozc, the Japanese input method, on ibus and on fcitx5
+    # (whose IBus frontend serves Qt's ibus plugin too)
+    ibus ibus-mozc fcitx5 fcitx5-mozc
     # fuzzing (libFuzzer) and formatting
     clang libclang-rt-14-dev clang-format
     # install checks: desktop entry and metainfo validators, library search paths (readelf)

@@ -25,6 +25,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 
 import e2e
@@ -147,6 +148,11 @@ class _Fcitx5(_Daemon):
             log="fcitx5.log", env=env)
 
     def wait_ready(self, session):
+        data = os.environ.get("XDG_DATA_DIRS") or "/usr/local/share:/usr/share"
+        if not any(os.path.exists(os.path.join(d, "fcitx5", "addon", "mozc.conf"))
+                   for d in data.split(":")):
+            raise InputMethodMissing("fcitx5 has no mozc (fcitx5-mozc is missing: "
+                                     "run scripts/install-deps.sh)")
         # The IBus frontend serves the ibus protocol on the session bus and
         # writes that address in the file an ibus client looks for first
         # (named after the machine and the display).
@@ -238,6 +244,10 @@ class InputMethodSession:
             for name in files:
                 os.chown(os.path.join(folder, name), uid, gid)
 
+    def logs(self):
+        return "; ".join("%s: %s" % (name, self.log(name).strip())
+                         for name in sorted(os.listdir(self.path("logs"))))
+
     def log(self, name):
         try:
             with open(self.path("logs", name), errors="replace") as f:
@@ -266,7 +276,15 @@ class InputMethodSession:
                               timeout=timeout * e2e.TIME_SCALE, **self._popen_user())
 
     def wait_for(self, predicate, timeout):
-        return e2e._wait_for(predicate, timeout=timeout, interval=0.1)
+        """predicate's first true value; a daemon that ends meanwhile fails
+        at once, with its output."""
+        def check():
+            for process in self.processes + [self._bus]:
+                if process and process.poll() is not None:
+                    raise InputMethodMissing("%s ended with status %s: %s"
+                                             % (process.args[0], process.returncode, self.logs()))
+            return predicate()
+        return e2e.wait_for(check, timeout=timeout, interval=0.1)
 
     def _start_bus(self):
         bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1",
@@ -330,21 +348,144 @@ def _marked_processes(root):
     return found
 
 
+class BellWatch:
+    """Counts the bells the X server rings (velkor_bell_watch)."""
+
+    def __init__(self, x_session):
+        self.count = 0
+        self._lock = threading.Lock()
+        self.process = subprocess.Popen([os.environ["VELKOR_BELL_WATCH"]], env=x_session.env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            _end(self.process)
+            raise AssertionError("velkor_bell_watch did not start")
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            if line.strip() == "bell":
+                with self._lock:
+                    self.count += 1
+
+    def bells(self):
+        with self._lock:
+            return self.count
+
+    def close(self):
+        _end(self.process)
+        self._reader.join(5)
+        self.process.stdout.close()
+
+
+# Qt's double-click interval (400 ms) and a margin.
+DOUBLE_CLICK_TIME = 0.6
+
+
 class ImeVelkor(e2e.Velkor):
     """The program on an input method session, run as the session's user, with
-    its settings inside the session's folder."""
+    its settings inside the session's folder, and what a test does with its
+    windows: clicks on controls, fields read through the clipboard, the
+    program's windows by title."""
 
-    def __init__(self, session, ime, binary=None):
+    def __init__(self, session, ime):
         config = tempfile.mkdtemp(prefix="settings-", dir=ime.root)
         if ime.user:
             os.chown(config, *ime.user)
-        super().__init__(session, binary=binary, config_home=config,
+        super().__init__(session, binary=_reachable_binary(ime), config_home=config,
                          extra_env=ime.program_env())
         self.ime = ime
         self.env["XDG_CONFIG_HOME"] = config
+        self._last_click = {}
 
     def start(self, title="Velkor"):
         self.process = subprocess.Popen([self.binary], env=self.env, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, **self.ime._popen_user())
         self.window = self.wait_window(title)
         return self.window
+
+    def windows(self):
+        """The program's visible windows by title. xdotool's name search does
+        not match a Japanese title, so each window's name is read instead."""
+        ids = self.session.run("xdotool", "search", "--onlyvisible", "--pid",
+                               str(self.process.pid), check=False).stdout.split()
+        found = {}
+        for wid in ids:
+            name = self.session.run("xdotool", "getwindowname", wid, check=False).stdout.strip()
+            found.setdefault(name, wid)
+        return found
+
+    def wait_window_titled(self, title, timeout=10):
+        return e2e.wait_for(lambda: self.windows().get(title), timeout=timeout)
+
+    def click(self, name, window="Form1", double=False):
+        # A click on the spot of the last one within the double-click time
+        # would be taken as the second click of a double-click, which clears
+        # an entry field.
+        since = time.monotonic() - self._last_click.get((window, name), -10)
+        if since < DOUBLE_CLICK_TIME:
+            time.sleep(DOUBLE_CLICK_TIME - since)
+        wid = self.window if window == "Form1" else self.windows()[e2e.layout()[window]["title"]]
+        self.session.click_control(wid, name, window=window, repeat=2 if double else 1)
+        self._last_click[(window, name)] = time.monotonic()
+        time.sleep(0.1)
+
+    def read(self, name):
+        """A main-window field's text: a click puts the focus there, Ctrl+A
+        selects all of it and Ctrl+C copies it. Only for a field that holds
+        something: an empty one copies nothing, which cannot be told from a
+        copy still on its way."""
+        self.click(name)
+        return self.read_focused(name)
+
+    def read_focused(self, name="the focused field"):
+        # The keys go through the input method, after every key typed before
+        # them; a click does not, and could overtake them.
+        self.session.set_clipboard("<nothing copied>")
+        self.key("ctrl+a", "ctrl+c")
+        copied = e2e.wait_for(lambda: _copied(self.session), timeout=5)
+        if copied is None:
+            raise AssertionError("nothing could be copied from " + name)
+        return copied
+
+    def wait_until_composing(self, timeout=20):
+        """Waits until the input method composes in the focused field, Text1:
+        1 typed and committed with Enter arrives as mozc's full-width １
+        (a 1 arrives while the program is not yet served, and Enter then
+        calculates, which beeps). Only keys, which the input method takes in
+        order. The field is left empty and focused."""
+        seen = []
+
+        def composed():
+            self.type("1")
+            self.key("Return")
+            try:
+                seen.append(self.read_focused())
+            except AssertionError:
+                seen.append(None)
+            self.key("ctrl+a", "BackSpace")
+            return seen[-1] == "\uff11"
+        if not e2e.wait_for(composed, timeout=timeout, interval=0.2):
+            raise InputMethodMissing(
+                "mozc composed nothing in the focused field through %s (1 and Enter gave %r): %s"
+                % (self.ime.daemon.name, seen[-5:], self.ime.logs()))
+
+
+def _copied(x_session):
+    text = x_session.clipboard()
+    return text if text != "<nothing copied>" else None
+
+
+def _reachable_binary(ime):
+    """The program as the session's user can run it: the build tree may lie
+    where that user cannot reach (root's home), and then a copy is run; it
+    needs nothing beside it."""
+    binary = os.environ["VELKOR_BINARY"]
+    if not ime.user or ime.run(["test", "-x", binary]).returncode == 0:
+        return binary
+    copy = ime.path("bin", os.path.basename(binary))
+    os.makedirs(os.path.dirname(copy), exist_ok=True)
+    shutil.copy2(binary, copy)
+    os.chown(os.path.dirname(copy), *ime.user)
+    return copy

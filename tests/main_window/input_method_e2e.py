@@ -1,0 +1,216 @@
+"""The main window as a Japanese user types into it: through a real input
+method, mozc in hiragana mode, on ibus and on fcitx5 (the table's two
+columns). Keys go to the real window with xdotool; mozc composes them (995
+shows as the preedit ９９５) and Enter or Space commits. Results are read
+back through the clipboard, beeps are heard from the X server, message boxes
+are found by their titles.
+
+Set VELKOR_E2E_SCREENSHOTS to a folder to keep a screenshot of each row's
+marked moments (the preedit, the committed text, the boxes).
+"""
+
+import contextlib
+import os
+import shutil
+import time
+import unittest
+
+import e2e
+from input_method import BellWatch, ImeVelkor, InputMethodMissing, InputMethodSession
+
+AMOUNT, TENTHS = "Text1", "Text2"
+AFTER, DISCOUNT = "Text4", "Text5"
+PAD_FIVE = e2e.DIGIT_KEYS["5"]
+
+# How long a window that must not open is given to open anyway. A box opens
+# in the handler of the change that calls for it, so it is there within a
+# round trip; waiting longer could only let a fault pass unseen.
+NO_WINDOW_WAIT = 1.0
+
+# Each row: what the user does, step by step, with what must hold on the
+# way. Steps:
+#   ("type", text)           keys typed (mozc composes them)
+#   ("key", k...)            keys pressed (Return, Tab, space, F10, Zenkaku_Hankaku)
+#   ("click", control[, window]), ("double_click", field)
+#   ("read", field, text)    the field holds text (a click selects it, Ctrl+C copies)
+#   ("box", title)           a box with that title opens; Return closes it
+#   ("no_box",)              no second window opens
+#   ("bells", n)             the program has beeped n times so far
+#   ("open_pad",)            Ctrl+S, then the pad's amount entry picked with the keyboard
+#   ("right_click_surface",) a right click on the window outside every control
+#   ("clipboard", text)      the clipboard holds text
+#   ("shot", name)           a screenshot (see VELKOR_E2E_SCREENSHOTS)
+ROWS = [
+    ("995 and 3 composed and committed with Enter, then Enter calculates", [
+        ("type", "995"), ("shot", "preedit"), ("key", "Return"), ("shot", "committed"),
+        ("key", "Tab", "Tab"), ("type", "3"), ("key", "Return"), ("key", "Return"),
+        ("read", AFTER, "￥697"), ("read", DISCOUNT, "￥298"), ("read", AMOUNT, "￥995"),
+        ("bells", 0)]),
+    ("Enter with a preedit open commits only; the next Enter calculates", [
+        ("type", "995"), ("key", "Return"),
+        # Not calculated: that would have beeped (no rate) and rewritten the amount.
+        ("read", AMOUNT, "９９５"), ("bells", 0),
+        ("key", "Return"), ("bells", 1), ("read", AMOUNT, "９９５")]),
+    ("Space converts 995 to its first candidate, Enter commits it", [
+        ("type", "995"), ("key", "space"), ("shot", "converted"), ("key", "Return"),
+        ("read", AMOUNT, "９９５"), ("bells", 0)]),
+    ("１１ in the 割 field: the limit box after the commit, not during the preedit", [
+        ("key", "Tab", "Tab"), ("type", "11"), ("shot", "preedit"), ("no_box",),
+        ("key", "Return"), ("box", "エラー"),
+        # The box cleared the field: what is typed next stands alone.
+        ("type", "3"), ("key", "Return"), ("read", TENTHS, "３")]),
+    ("a lone ０ committed into 元の金額 stays: the rule clears the text 0 only", [
+        ("type", "0"), ("key", "Return"), ("read", AMOUNT, "０")]),
+    ("０ converted to a half-width 0 with F10 and committed is cleared", [
+        ("type", "0"), ("key", "F10"), ("shot", "half-width"), ("key", "Return"),
+        ("type", "5"), ("key", "Return"), ("read", AMOUNT, "５")]),
+    ("あ committed into 元の金額 passes, and 計算 beeps", [
+        ("type", "a"), ("shot", "preedit"), ("key", "Return"), ("read", AMOUNT, "あ"),
+        ("click", "Command1"), ("bells", 1), ("read", AMOUNT, "あ")]),
+    ("あ committed into the 割 field passes, and 計算 beeps", [
+        ("type", "995"), ("key", "Return"), ("key", "Tab", "Tab"), ("type", "a"),
+        ("key", "Return"), ("read", TENTHS, "あ"), ("click", "Command1"), ("bells", 1),
+        ("read", AMOUNT, "９９５")]),
+    ("the 全角/半角 key turns mozc off: 995 and 3 typed as they are give the same result", [
+        ("key", "Zenkaku_Hankaku"), ("type", "995"), ("read", AMOUNT, "995"),
+        ("key", "Tab", "Tab"), ("type", "3"), ("key", "Return"),
+        ("read", AFTER, "￥697"), ("read", DISCOUNT, "￥298"), ("bells", 0)]),
+    ("a click on the 割 field while 99 is composing in 元の金額 keeps it there alone", [
+        ("type", "99"), ("click", TENTHS), ("no_box",), ("shot", "moved"),
+        ("type", "3"), ("key", "Return"), ("read", TENTHS, "３"), ("read", AMOUNT, "９９"),
+        ("bells", 0)]),
+    ("a double-click on 元の金額 while 99 is composing clears it for good", [
+        ("type", "99"), ("double_click", AMOUNT),
+        ("type", "5"), ("key", "Return"), ("read", AMOUNT, "５")]),
+    ("a right click on the window while 99 is composing offers no paste", [
+        ("clipboard", "1234"), ("type", "99"), ("right_click_surface",), ("no_box",),
+        ("key", "Return"), ("read", AMOUNT, "９９")]),
+    ("a pad key pressed while 99 is composing in its field comes after it", [
+        ("open_pad",), ("click", AMOUNT), ("type", "99"), ("shot", "preedit"),
+        ("click", PAD_FIVE, "Form3"), ("shot", "pad key"), ("read", AMOUNT, "９９5"),
+        # The pad's 計算 with 3 composing in the 割 field calculates with it.
+        ("click", TENTHS), ("type", "3"), ("click", "Command2", "Form3"),
+        ("read", AFTER, "￥697"), ("read", AMOUNT, "￥995"), ("bells", 0)]),
+]
+
+
+def bare_surface_point(app):
+    """A point of the main window's client area that no control covers, in
+    the window's pixels."""
+    layout = e2e.layout()["Form1"]
+    client_width, client_height = layout["client"]
+    rects = [c["rect"] for c in layout["controls"].values()]
+    width, height = app.session.window_size(app.window)
+    scale = width / client_width
+    menu_bar = height - round(client_height * scale)
+    for y in range(4, client_height - 4, 4):
+        for x in range(4, client_width - 4, 4):
+            if not any(l - 4 <= x <= l + w + 4 and t - 4 <= y <= t + h + 4
+                       for l, t, w, h in rects):
+                return round(x * scale), menu_bar + round(y * scale)
+    raise AssertionError("the window has no bare surface")
+
+
+class InputMethodTest(unittest.TestCase):
+    """One test per input method daemon; each row of ROWS runs on an X
+    session, an input method and a program of its own (mozc's history would
+    change its conversions)."""
+
+    def setUp(self):
+        for tool in ("Xvfb", "xdotool", "xclip"):
+            if not shutil.which(tool):
+                self.fail(tool + " is missing: run scripts/install-deps.sh")
+        self.shots = os.environ.get("VELKOR_E2E_SCREENSHOTS")
+
+    def start(self, daemon, stack):
+        """The program on a fresh input method session, mozc composing in
+        its focused field; returns it and its bells."""
+        self.x = e2e.XSession()
+        stack.callback(self.x.close)
+        try:
+            ime = InputMethodSession(self.x, daemon)
+            stack.callback(ime.close)
+            app = ImeVelkor(self.x, ime)
+            stack.callback(app.cleanup)
+            app.start()
+            app.focus()
+            app.wait_until_composing()
+        except InputMethodMissing as missing:
+            self.fail(str(missing))
+        bells = BellWatch(self.x)
+        stack.callback(bells.close)
+        return app, bells
+
+    def run_rows(self, daemon):
+        for number, (name, steps) in enumerate(ROWS, 1):
+            with self.subTest(row=name, input_method=daemon), contextlib.ExitStack() as stack:
+                app, bells = self.start(daemon, stack)
+                for step in steps:
+                    self.do(app, bells, step, "%s-%02d" % (daemon, number))
+
+    def do(self, app, bells, step, prefix):
+        kind, args = step[0], step[1:]
+        if kind == "type":
+            app.type(args[0])
+        elif kind == "key":
+            app.key(*args)
+        elif kind == "click":
+            app.click(*args)
+        elif kind == "double_click":
+            app.click(args[0], double=True)
+        elif kind == "read":
+            field, text = args
+            self.assertEqual(app.read(field), text, field)
+        elif kind == "box":
+            box = app.wait_window_titled(args[0])
+            self.assertTrue(box, "no %s box opened" % args[0])
+            self.shot(prefix, "box")
+            app.focus(box)
+            app.key("Return")
+            self.assertTrue(e2e.wait_for(lambda: args[0] not in app.windows(), timeout=5),
+                            "the %s box did not close" % args[0])
+            app.focus()
+        elif kind == "no_box":
+            time.sleep(NO_WINDOW_WAIT)
+            self.assertEqual(list(app.windows()), ["Velkor"] + self.pad_title(app))
+        elif kind == "bells":
+            if args[0]:
+                e2e.wait_for(lambda: bells.bells() >= args[0], timeout=5)
+            self.assertEqual(bells.bells(), args[0], "beeps")
+        elif kind == "open_pad":
+            app.key("ctrl+s")
+            pad = app.wait_window_titled(e2e.layout()["Form3"]["title"])
+            self.assertTrue(pad, "Ctrl+S opened no pad")
+            app.focus(pad)
+            app.key("shift+Tab", "Down")  # 金額の入力, the selector's first item
+        elif kind == "right_click_surface":
+            x, y = bare_surface_point(app)
+            self.x.xdotool("mousemove", "--window", app.window, x, y)
+            self.x.xdotool("click", "3")
+        elif kind == "clipboard":
+            self.x.set_clipboard(args[0])
+        elif kind == "shot":
+            self.shot(prefix, args[0])
+        else:
+            raise AssertionError("unknown step " + kind)
+
+    def pad_title(self, app):
+        title = e2e.layout()["Form3"]["title"]
+        return [title] if title in app.windows() else []
+
+    def shot(self, prefix, name):
+        if self.shots:
+            os.makedirs(self.shots, exist_ok=True)
+            # Let the last key's preedit reach the screen.
+            time.sleep(0.3)
+            self.x.screenshot(os.path.join(self.shots, "%s-%s.png" % (prefix, name.replace(" ", "-"))))
+
+    def test_ibus(self):
+        self.run_rows("ibus")
+
+    def test_fcitx5(self):
+        self.run_rows("fcitx5")
+
+
+if __name__ == "__main__":
+    unittest.main()
