@@ -7,6 +7,7 @@
 #include "services.h"
 #include "tab_order.h"
 #include "twips_font.h"
+#include "window_frame.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,24 +34,17 @@ const QString kRateEntry = QStringLiteral("割引率の入力");
 // reach the field.
 constexpr char16_t kDigits[10] = {u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u'0'};
 
-// The outer frame as the window system has it now. QWidget::frameGeometry()
-// keeps the frame size it saw at the last move or resize, which can predate
-// the window manager's frame; the native window asks afresh.
-QRect outerFrame(const QWidget *window)
+// A window as the window system has it now (windowFrame), once Qt has a
+// native window for it. QWidget::frameGeometry() keeps the frame size it saw
+// at the last move or resize, which can predate the window manager's frame.
+WindowFrame frameOf(const QWidget *window)
 {
-    if (const QWindow *handle = window->windowHandle(); handle && window->isVisible()) {
-        return handle->frameGeometry();
+    if (const QWindow *handle = window->windowHandle()) {
+        return windowFrame(*handle);
     }
-    return window->frameGeometry();
-}
-
-// The area inside the frame, asked afresh the same way.
-QRect clientArea(const QWidget *window)
-{
-    if (const QWindow *handle = window->windowHandle(); handle && window->isVisible()) {
-        return handle->geometry();
-    }
-    return window->geometry();
+    const QScreen *screen = window->screen();
+    return {window->frameGeometry(), window->geometry(),
+            screen ? screen->availableGeometry() : QRect()};
 }
 
 QString withoutLastCharacter(const QString &text)
@@ -152,15 +146,14 @@ std::optional<QPoint> Form3::placementFor(const QWidget *mainWindow) const
     if (!mainWindow) {
         return std::nullopt;
     }
-    const QScreen *screen = mainWindow->screen();
-    if (!screen) {
+    const WindowFrame main = frameOf(mainWindow);
+    if (main.available.isEmpty()) {
         return std::nullopt;
     }
     // The title bar is what lies between the frame's top and the client
     // area's (the menu bar is part of the client area).
-    const QRect mainFrame = outerFrame(mainWindow);
-    return padPlacement(mainFrame, clientArea(mainWindow).top() - mainFrame.top(),
-                        outerFrame(this).size(), screen->availableGeometry());
+    return padPlacement(main.visible, main.client.top() - main.visible.top(),
+                        frameOf(this).visible.size(), main.available);
 }
 
 void Form3::showEvent(QShowEvent *event)
@@ -176,13 +169,12 @@ void Form3::showEvent(QShowEvent *event)
     if (!m_placement) {
         return;
     }
-    // A top-level move asks for the outer frame's position, but before the
-    // window manager has framed the window the frame's size is unknown, and
-    // some window managers then put the inner window where the frame should
-    // go. Once the window is on screen its frame is known and the position is
-    // corrected (settlePlacement).
-    move(*m_placement);
+    // Before the window manager has framed the window the frame's size is
+    // unknown, and some window managers then put the inner window where the
+    // frame should go. Once the window is on screen its frame is known and
+    // the position is corrected (settlePlacement).
     if (QWindow *window = windowHandle()) {
+        moveFrameTo(*window, *m_placement);
         window->installEventFilter(this);
     }
 }
@@ -199,13 +191,8 @@ void Form3::settlePlacement()
     if (const std::optional<QPoint> framed = placementFor(m_host.mainWindow)) {
         m_placement = framed;
     }
-    if (window->frameGeometry().topLeft() != *m_placement) {
-        // Asking for the frame position again (QWidget::move,
-        // QWindow::setFramePosition) is not honoured by every window
-        // manager; the inner window's position, worked out from the frame
-        // reported now, is.
-        const QMargins frame = window->frameMargins();
-        window->setPosition(*m_placement + QPoint(frame.left(), frame.top()));
+    if (windowFrame(*window).visible.topLeft() != *m_placement) {
+        moveFrameTo(*window, *m_placement);
     }
 }
 

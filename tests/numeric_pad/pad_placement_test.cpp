@@ -2,6 +2,7 @@
 // platform needs to have.
 
 #include "pad_placement.h"
+#include "window_frame.h"
 
 #include <QTest>
 
@@ -12,6 +13,8 @@ class PadPlacementTest : public QObject
 private slots:
     void placement_data();
     void placement();
+    void flushByTheVisibleFrames_data();
+    void flushByTheVisibleFrames();
 };
 
 void PadPlacementTest::placement_data()
@@ -86,6 +89,51 @@ void PadPlacementTest::placement()
     if (pad.width() <= screen.width() && pad.height() <= screen.height()) {
         QVERIFY(screen.contains(placedPad));
     }
+}
+
+// On Windows each window's rectangle is wider than its visible frame by
+// invisible borders on the left, right and bottom, which grow with the
+// scale; the pad is placed by the visible frames and moved by its rectangle.
+void PadPlacementTest::flushByTheVisibleFrames_data()
+{
+    QTest::addColumn<QRect>("mainWindow"); // the main window's rectangle
+    QTest::addColumn<int>("border");       // invisible border, each of three sides
+    QTest::addColumn<int>("titleBar");     // visible frame's top to the client area's
+    QTest::addColumn<QSize>("padWindow");  // the pad's rectangle
+    QTest::addColumn<QPoint>("moved");     // where the pad's rectangle goes
+
+    QTest::newRow("Windows at 100 %: 7 px borders")
+        << QRect(800, 380, 299, 331) << 7 << 31 << QSize(163, 194) << QPoint(1085, 380);
+    QTest::newRow("Windows at 150 %: 11 px borders")
+        << QRect(740, 300, 447, 488) << 11 << 45 << QSize(240, 286) << QPoint(1165, 300);
+    QTest::newRow("Windows at 200 %: 14 px borders")
+        << QRect(660, 220, 594, 646) << 14 << 60 << QSize(318, 380) << QPoint(1226, 220);
+    QTest::newRow("Wine, no DWM: the rectangles show")
+        << QRect(815, 383, 289, 319) << 0 << 23 << QSize(155, 184) << QPoint(1104, 383);
+    QTest::newRow("at an odd physical pixel")
+        << QRect(673, 227, 573, 631) << 14 << 60 << QSize(304, 361) << QPoint(1218, 227);
+}
+
+void PadPlacementTest::flushByTheVisibleFrames()
+{
+    QFETCH(QRect, mainWindow);
+    QFETCH(int, border);
+    QFETCH(int, titleBar);
+    QFETCH(QSize, padWindow);
+    QFETCH(QPoint, moved);
+    const QMargins invisible(border, 0, border, border);
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect mainVisible = mainWindow.marginsRemoved(invisible);
+    // The pad is where Qt first put it; only its size and borders matter.
+    const QRect padRect(QPoint(900, 500), padWindow);
+    const QRect padVisible = padRect.marginsRemoved(invisible);
+
+    const QPoint corner = velkor::padPlacement(mainVisible, titleBar, padVisible.size(), screen);
+    const QPoint placed = velkor::movedCornerFor(corner, padVisible, padRect.topLeft());
+    QCOMPARE(placed, moved);
+    const QRect padShown = padVisible.translated(placed - padRect.topLeft());
+    QCOMPARE(padShown.left(), mainVisible.right() + 1); // flush, no gap, no overlap
+    QCOMPARE(padShown.top(), mainVisible.top());        // tops aligned
 }
 
 QTEST_APPLESS_MAIN(PadPlacementTest)

@@ -324,6 +324,11 @@ class WineFixedWindowTest(unittest.TestCase):
         stage_package(stage)
         self.x = WineSession()
         self.addCleanup(self.x.close)
+        # Tenths, as on a first run: the error box below comes for a tenths
+        # rate over 10, and another test may have left per cent stored.
+        for folder in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*",
+                                             "AppData", "Local", "Velkor")):
+            shutil.rmtree(folder)
         self.app = WineVelkor(self.x, os.path.join(stage, "velkor.exe"))
         self.addCleanup(self.app.stop)
 
@@ -430,6 +435,97 @@ class WineVisibleFocusTest(unittest.TestCase):
                 finally:
                     self.set_dpi(self.x, 96)
                     self.x.close()
+
+
+class FramedByWineSession(WineSession):
+    """Xvfb and openbox with a Wine prefix of its own, at a given dpi, in
+    which Wine draws every window's frame itself, as Windows does, instead of
+    handing the main window's to openbox (whose title bar does not grow with
+    the dpi): the frames the program places are then the frames that show."""
+
+    def __init__(self, dpi):
+        e2e.XSession.__init__(self, window_manager=True, size="1920x1080x24")
+        self.env.update(WINEPREFIX=os.environ["WINEPREFIX"] + "-frames", LC_ALL="ja_JP.UTF-8")
+        self.env.pop("WINEPATH", None)
+        subprocess.run([os.path.join(HERE, "wine-prefix.sh")], env=self.env, check=True)
+        for key, name, kind, value in (
+                (r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", str(dpi)),
+                (r"HKCU\Software\Wine\X11 Driver", "Decorated", "REG_SZ", "N")):
+            subprocess.run(WINE + ["reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"],
+                           env=self.env, check=True, capture_output=True)
+        # Settled before the program starts, so that it reads them.
+        subprocess.run(WINESERVER + ["-w"], env=self.env, check=False)
+        # No stored position: the main window opens centred, with room on
+        # its right.
+        for folder in glob.glob(os.path.join(self.env["WINEPREFIX"], "drive_c", "users", "*",
+                                             "AppData", "Local", "Velkor")):
+            shutil.rmtree(folder)
+
+
+@unittest.skipUnless(BUILD_DIR, "VELKOR_BUILD_DIR names no Windows build")
+class WinePadPlacementTest(unittest.TestCase):
+    """The pad opens flush against the main window's right edge, tops
+    aligned, at 100 %, 150 % and 200 %: to the pixel, as both frames are
+    Windows' own."""
+
+    def x_frame(self, x, wid):
+        """The window's frame, (left, top, right, bottom); Wine draws it
+        inside the X window, so it is the X window's rectangle."""
+        info = x.run("xwininfo", "-id", wid).stdout
+        values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        left, top = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+        return (left, top, left + int(values["Width"]), top + int(values["Height"]))
+
+    def steady_frame(self, x, wid):
+        frames = []
+
+        def steady():
+            frames.append(self.x_frame(x, wid))
+            time.sleep(0.2)
+            return len(frames) >= 3 and len(set(frames[-3:])) == 1
+        self.assertTrue(e2e.wait_for(steady, timeout=30), "the frame kept changing: %r" % frames)
+        return frames[-1]
+
+    def check_flush(self, x, exe, dpi):
+        """Opens the pad and compares the frames; returns the main window's
+        width."""
+        app = WineVelkor(x, exe)
+        try:
+            app.start()
+            main = self.steady_frame(x, app.window)
+            app.focus()
+            app.key("ctrl+s")
+            pad_id = e2e.wait_for(lambda: (app.windows_named(PAD_TITLE) or [None])[0],
+                                  timeout=30)
+            self.assertIsNotNone(pad_id, "Ctrl+S opened no pad")
+            pad = self.steady_frame(x, pad_id)
+            folder = os.environ.get("VELKOR_SCREENSHOT_DIR")
+            if folder:
+                os.makedirs(folder, exist_ok=True)
+                x.screenshot(os.path.join(folder, "wine-pad-%d-dpi.png" % dpi))
+            self.assertEqual((pad[0], pad[1]), (main[2], main[1]),
+                             "main window %r, pad %r" % (main, pad))
+            return main[2] - main[0]
+        finally:
+            app.stop()
+
+    def test_the_pad_is_flush_at_every_dpi(self):
+        stage = tempfile.mkdtemp(prefix="velkor-wine-")
+        self.addCleanup(shutil.rmtree, stage, True)
+        stage_package(stage)
+        widths = {}
+        for dpi in (96, 144, 192):
+            with self.subTest(dpi=dpi):
+                # Each prefix's programs end before the next dpi is set.
+                x = FramedByWineSession(dpi)
+                try:
+                    widths[dpi] = self.check_flush(x, os.path.join(stage, "velkor.exe"), dpi)
+                finally:
+                    x.close()
+        # The dpi took: the main window grew with it.
+        if len(widths) == 3:
+            self.assertGreater(widths[144], widths[96] * 1.4)
+            self.assertGreater(widths[192], widths[96] * 1.9)
 
 
 if __name__ == "__main__":
