@@ -2,7 +2,10 @@
 it: installs for the current user without asking for rights, the Start-menu
 entry names the installed program, the program starts and keeps its settings,
 and the silent uninstall leaves no program file behind and the settings in
-place.
+place. And as a user runs it, by hand over an installed copy: it asks
+first, and its finish page starts the program. Beside that: the installer's
+version information, the uninstall entry as Settings > Apps reads it, and a
+reinstall and an uninstall that leave nothing behind.
 
     installer_check.py <Velkor-…-win64.exe>
 
@@ -167,10 +170,12 @@ class InstallerTest(unittest.TestCase):
         self.assertFalse(os.path.exists(self.start_menu), "the Start-menu entry stayed")
         self.assertTrue(os.path.isfile(self.settings), "the uninstall removed the settings")
 
-    def test_finish_page_starts_velkor(self):
-        # The installer as a user runs it: Enter on each page (welcome,
-        # licence, folder, then the finish page), whose "run Velkor" box is
-        # checked, so the last Enter starts the installed program.
+    def test_reinstall_by_hand_asks_then_finish_page_starts_velkor(self):
+        # The installer as a user runs it over an installed copy: Enter on
+        # each window it shows: the question whether to replace that copy,
+        # then the pages (welcome, licence, folder, finish), whose "run
+        # Velkor" box is checked, so the last Enter starts the new copy.
+        self.assertEqual(self.wine(INSTALLER, "/S"), 0)
         installer = subprocess.Popen(WINE + [INSTALLER], env=self.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: installer.poll() is None and installer.kill())
@@ -191,12 +196,23 @@ class InstallerTest(unittest.TestCase):
                      if self.x.run("xdotool", "getwindowname", w,
                                    check=False).stdout.strip() == "Velkor セットアップ"]
             if setup:
+                geometry = self.x.run("xdotool", "getwindowgeometry", setup[0],
+                                      check=False).stdout
+                size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
+                if size:
+                    heights.append(int(size.group(2)))
                 self.x.run("xdotool", "windowfocus", "--sync", setup[0], check=False)
                 self.x.run("xdotool", "key", "Return", check=False)
             return False
 
+        heights = []
         started = e2e.wait_for(press_enter_on_setup, timeout=60, interval=1.0)
         self.assertTrue(started, "the finish page started no Velkor")
+        # The first window was the question, a message box well below the
+        # pages' height; Enter (OK) on it went on with the install.
+        self.assertTrue(heights, "no installer window was seen")
+        self.assertLess(heights[0], max(heights) * 0.7,
+                        "the installer asked nothing about the installed copy: %s" % heights)
         self.assertTrue(os.path.isfile(os.path.join(self.install_dir, "velkor.exe")))
         # The installer ends once it has started the program; a session's end
         # asked while its window is still there is refused by it.
