@@ -64,13 +64,6 @@ Layout layoutOf(QByteArrayView contents, std::span<const QStringView> keys)
     return layout;
 }
 
-bool isOurKey(QStringView key)
-{
-    using namespace settings_values;
-    return key == QStringView(kTopKey) || key == QStringView(kLeftKey) ||
-           key == QStringView(kMethodKey) || key == QStringView(kRoundingKey);
-}
-
 bool readsBackAsItself(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -80,25 +73,20 @@ bool readsBackAsItself(const QString &text)
                StoredValue{StoredValue::Kind::Text, text};
 }
 
-struct Edit
-{
-    qsizetype start = 0;
-    qsizetype size = 0;
-    QByteArray text;
-};
-
 // New lines go after the last line of the last "Setting" section, or in a
-// section of their own at the end of the file.
-Edit addition(QByteArrayView contents, std::optional<qsizetype> sectionEnd, const QByteArray &lines,
+// section of their own at the end of the file: after every value in force.
+void addLines(QByteArray &contents, std::optional<qsizetype> sectionEnd, const QByteArray &lines,
               const QByteArray &lineEnd)
 {
-    const qsizetype size = contents.size();
     if (sectionEnd) {
-        return {*sectionEnd, 0, *sectionEnd == size ? lines + lineEnd : lines};
+        contents.insert(*sectionEnd, *sectionEnd == contents.size() ? lines + lineEnd : lines);
+        return;
     }
-    const QByteArray gap = size == 0 ? "" : contents.endsWith('\n') ? lineEnd : lineEnd + lineEnd;
-    const QByteArray header = '[' + QStringView(settings_values::kSection).toLatin1() + ']';
-    return {size, 0, gap + header + lines + lineEnd};
+    const QByteArray gap = contents.isEmpty()        ? ""
+                           : contents.endsWith('\n') ? lineEnd
+                                                     : lineEnd + lineEnd;
+    contents +=
+        gap + '[' + QStringView(settings_values::kSection).toLatin1() + ']' + lines + lineEnd;
 }
 
 } // namespace
@@ -131,34 +119,32 @@ std::optional<QByteArray> withValues(QByteArrayView contents,
 {
     std::vector<QStringView> keys;
     for (const auto &[key, text] : assignments) {
-        if (!isOurKey(key) || std::find(keys.begin(), keys.end(), key) != keys.end() ||
-            !readsBackAsItself(text)) {
+        if (std::ranges::find(settings_values::kKeys, key) == std::end(settings_values::kKeys) ||
+            std::ranges::find(keys, key) != keys.end() || !readsBackAsItself(text)) {
             return std::nullopt;
         }
         keys.push_back(key);
     }
     const Layout layout = layoutOf(contents, keys);
     const QByteArray lineEnd = contents.contains("\r\n") ? "\r\n" : "\n";
-    std::vector<Edit> edits;
+    std::vector<std::pair<std::pair<qsizetype, qsizetype>, QByteArray>> replacements;
     QByteArray added;
     for (std::size_t k = 0; k < keys.size(); ++k) {
         const QByteArray text = assignments[k].second.toUtf8();
         if (const auto &range = layout.values[k]) {
-            edits.push_back({range->first, range->second, text});
+            replacements.emplace_back(*range, text);
         } else {
             added += lineEnd + keys[k].toLatin1() + '=' + text;
         }
     }
-    // The added lines go first, so that of two edits at the same place they
-    // are applied first and end up last.
-    if (!added.isEmpty()) {
-        edits.insert(edits.begin(), addition(contents, layout.sectionEnd, added, lineEnd));
-    }
-    std::stable_sort(edits.begin(), edits.end(),
-                     [](const Edit &a, const Edit &b) { return a.start > b.start; });
     QByteArray result = contents.toByteArray();
-    for (const Edit &edit : edits) {
-        result.replace(edit.start, edit.size, edit.text);
+    if (!added.isEmpty()) {
+        addLines(result, layout.sectionEnd, added, lineEnd);
+    }
+    // From the last value to the first, so that each stays where it was found.
+    std::sort(replacements.begin(), replacements.end(), std::greater<>());
+    for (const auto &[range, text] : replacements) {
+        result.replace(range.first, range.second, text);
     }
     return result;
 }

@@ -13,6 +13,8 @@
 #include <chrono>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
 #include <qt_windows.h>
 #else
 #include <cerrno>
@@ -40,38 +42,43 @@ constexpr std::chrono::milliseconds kLockWait = 2000ms;
 
 enum class LockTry { Taken, Busy, Refused, NotKept };
 
-// The platform-specific part: files are opened without blocking, and checked
-// to be regular files once open, since the path may change between a check
-// and the open. On POSIX systems a FIFO or a device can stand at any path, and
-// open() on a FIFO waits for a writer for ever, deaf to the signals that would
-// close the window. On Windows no such thing sits at a path in the user's
-// profile, and a folder does not open as a file.
+// Opens path for reading into file, without blocking, and checks that it is a
+// regular file once open, since the path may change between a check and the
+// open. The lock file is created when missing and never opened through a link.
+// Returns the descriptor file now owns, or -1.
 #ifdef Q_OS_WIN
-using Handle = HANDLE;
-const Handle kNoHandle = INVALID_HANDLE_VALUE;
-
-// Opened as itself, never through a link; sharing everything, so that a second
-// instance opens it too and waits in LockFileEx.
-Handle openLockFile(const QString &path)
+// No FIFO or device sits at a path in the user's profile, and a folder does
+// not open as a file. Sharing everything lets a second instance open the lock
+// file too (and wait in LockFileEx), and lets a save rename over a file read.
+int openRegularFile(QFile &file, const QString &path, bool isLock)
 {
-    const Handle handle =
+    const HANDLE handle =
         CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
                     GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    BY_HANDLE_FILE_INFORMATION info = {};
-    const DWORD notAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    if (handle != kNoHandle &&
-        (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & notAFile))) {
-        CloseHandle(handle);
-        return kNoHandle;
+                    isLock ? OPEN_ALWAYS : OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | (isLock ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return -1;
     }
-    return handle;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const DWORD notAFile = FILE_ATTRIBUTE_DIRECTORY | (isLock ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
+    const int fd = GetFileInformationByHandle(handle, &info) && !(info.dwFileAttributes & notAFile)
+                       ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY)
+                       : -1;
+    if (fd == -1) {
+        CloseHandle(handle);
+    } else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        _close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-LockTry tryLock(Handle handle)
+LockTry tryLock(int fd)
 {
     OVERLAPPED start = {};
-    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) {
+    if (LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)),
+                   LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) {
         return LockTry::Taken;
     }
     const DWORD error = GetLastError();
@@ -79,40 +86,24 @@ LockTry tryLock(Handle handle)
            : error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ? LockTry::NotKept
                                                                              : LockTry::Refused;
 }
-
-void closeHandle(Handle handle)
-{
-    CloseHandle(handle);
-}
-
-bool openForReading(QFile &file, const QString &path)
-{
-    file.setFileName(path);
-    return file.open(QIODevice::ReadOnly);
-}
 #else
-using Handle = int;
-constexpr Handle kNoHandle = -1;
-
-Handle openRegularFile(const QString &path, int flags)
+// A FIFO or a device can stand at any path, and open() on a FIFO waits for a
+// writer for ever, deaf to the signals that would close the window.
+int openRegularFile(QFile &file, const QString &path, bool isLock)
 {
-    const Handle fd = ::open(QFile::encodeName(path).constData(),
-                             flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          isLock ? flags | O_CREAT | O_NOFOLLOW : flags, 0600);
     struct stat status = {};
-    if (fd != kNoHandle && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+    if (fd != -1 && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+                     !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))) {
         ::close(fd);
-        return kNoHandle;
+        return -1;
     }
     return fd;
 }
 
-// Opened as itself, never through a link. Reading is enough for flock().
-Handle openLockFile(const QString &path)
-{
-    return openRegularFile(path, O_RDONLY | O_CREAT | O_NOFOLLOW);
-}
-
-LockTry tryLock(Handle fd)
+LockTry tryLock(int fd)
 {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         return LockTry::Taken;
@@ -122,76 +113,30 @@ LockTry tryLock(Handle fd)
            : errno == ENOLCK || errno == ENOSYS || errno == ENOTSUP ? LockTry::NotKept
                                                                     : LockTry::Refused;
 }
-
-void closeHandle(Handle fd)
-{
-    ::close(fd);
-}
-
-bool openForReading(QFile &file, const QString &path)
-{
-    const Handle fd = openRegularFile(path, O_RDONLY);
-    if (fd != kNoHandle && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return fd != kNoHandle;
-}
 #endif
-
-// The whole of a regular file of at most maxSize bytes; nothing for anything
-// else or when it cannot be read.
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxSize)
-{
-    QFile file;
-    if (!openForReading(file, path)) {
-        return std::nullopt;
-    }
-    QByteArray contents = file.read(maxSize + 1);
-    if (contents.size() > maxSize || file.error() != QFileDevice::NoError) {
-        return std::nullopt;
-    }
-    return contents;
-}
 
 // What makes a save's read-modify-write one step, so that two processes
 // saving at once cannot write back each other's old values: a lock the kernel
-// keeps on "<file>.lock", dropped when its holder ends, by a kill too, so
-// nothing is ever left to clear. Where the file system keeps no locks, saves
-// go ahead without: each replaces the whole file, so it stays whole anyway.
-// Anything but a regular file at the lock path fails the save at once.
-class SaveLock
+// keeps on "<file>.lock", held while lockFile is open and dropped when its
+// holder ends, by a kill too, so nothing is ever left to clear. Where the file
+// system keeps no locks, saves go ahead without: each replaces the whole file,
+// so it stays whole anyway. Anything but a regular file at the lock path fails
+// the save at once.
+bool lockForSaving(QFile &lockFile, const QString &path)
 {
-public:
-    explicit SaveLock(const QString &path) : m_handle(openLockFile(path))
-    {
-        const QDeadlineTimer deadline(kLockWait);
-        for (auto pause = 1ms; m_handle != kNoHandle; pause = std::min(pause * 2, 20ms)) {
-            const LockTry result = tryLock(m_handle);
-            if (result != LockTry::Busy || deadline.hasExpired()) {
-                m_isSaveAllowed = result == LockTry::Taken || result == LockTry::NotKept;
-                return;
-            }
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
-            QThread::msleep(static_cast<unsigned long>(std::min(pause, left).count()));
+    const int fd = openRegularFile(lockFile, path, true);
+    const QDeadlineTimer deadline(kLockWait);
+    for (auto pause = 1ms; fd != -1; pause = std::min(pause * 2, 20ms)) {
+        const LockTry result = tryLock(fd);
+        if (result != LockTry::Busy || deadline.hasExpired()) {
+            return result == LockTry::Taken || result == LockTry::NotKept;
         }
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+        QThread::msleep(static_cast<unsigned long>(std::min(pause, left).count()));
     }
-    ~SaveLock()
-    {
-        if (m_handle != kNoHandle) {
-            closeHandle(m_handle); // and with it the lock
-        }
-    }
-    SaveLock(const SaveLock &) = delete;
-    SaveLock &operator=(const SaveLock &) = delete;
-
-    bool isSaveAllowed() const { return m_isSaveAllowed; }
-
-private:
-    Handle m_handle;
-    bool m_isSaveAllowed = false;
-};
+    return false;
+}
 
 // The file as it is on disk now: empty when there is none, nothing when
 // something is there that cannot be read (a folder, a FIFO, a device, a file
@@ -202,11 +147,17 @@ std::optional<QByteArray> currentContents(const QString &path)
     if (!info.exists()) {
         // A dangling symbolic link is something there too: saving would
         // replace the link.
-        return info.isSymLink() ? std::nullopt : std::optional<QByteArray>(QByteArray());
+        return info.isSymLink() ? std::nullopt : std::optional(QByteArray());
     }
-    std::optional<QByteArray> contents =
-        info.isFile() ? readRegularFile(path, kMaxFileSize) : std::nullopt;
-    return contents ? settings_file::asUtf8(*std::move(contents)) : std::nullopt;
+    QFile file;
+    if (!info.isFile() || openRegularFile(file, path, false) == -1) {
+        return std::nullopt;
+    }
+    QByteArray contents = file.read(kMaxFileSize + 1);
+    if (contents.size() > kMaxFileSize || file.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    return settings_file::asUtf8(std::move(contents));
 }
 
 // Writes contents in place of the file, all or nothing: a temporary file in
@@ -231,8 +182,8 @@ bool replaceFile(const QString &path, const QByteArray &contents)
         }
 #ifdef Q_OS_WIN
         // Windows refuses to rename over a file that another handle holds
-        // open without delete sharing (a second instance reading it, a virus
-        // scanner, a search indexer), for moments only: tried for a while.
+        // open without delete sharing (a virus scanner, a search indexer),
+        // for moments only: tried for a while.
         if (file.error() == QFileDevice::RenameError && attempt < 50) {
             QThread::msleep(20);
             continue;
@@ -244,8 +195,6 @@ bool replaceFile(const QString &path, const QByteArray &contents)
 
 } // namespace
 
-// The usual per-user settings location (XDG_CONFIG_HOME, ~/.config, or the
-// roaming application data folder on Windows).
 SettingsStore::SettingsStore()
     : m_filePath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
                  QString::fromUtf16(sv::kApplication) + u'/' +
@@ -260,8 +209,7 @@ SettingsSnapshot SettingsStore::snapshot() const
     if (!contents) {
         return {};
     }
-    const QStringView keys[] = {sv::kTopKey, sv::kLeftKey, sv::kMethodKey, sv::kRoundingKey};
-    const std::vector<sv::StoredValue> values = settings_file::valuesOf(*contents, keys);
+    const std::vector<sv::StoredValue> values = settings_file::valuesOf(*contents, sv::kKeys);
     return {values[0], values[1], values[2], values[3]};
 }
 
@@ -276,11 +224,12 @@ bool SettingsStore::save(std::span<const Assignment> assignments)
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
         return false;
     }
-    const SaveLock lock(m_filePath + QStringLiteral(".lock"));
+    QFile lock;
     // A file that is there but cannot be read is not replaced: its other
     // entries would be lost with it.
     const std::optional<QByteArray> current =
-        lock.isSaveAllowed() ? currentContents(m_filePath) : std::nullopt;
+        lockForSaving(lock, m_filePath + QStringLiteral(".lock")) ? currentContents(m_filePath)
+                                                                  : std::nullopt;
     const std::optional<QByteArray> updated =
         current ? settings_file::withValues(*current, assignments) : std::nullopt;
     if (!updated || updated->size() > kMaxFileSize) {

@@ -10,7 +10,7 @@
 namespace velkor {
 
 // The four entries from one read of the file, so that start-up restores the
-// position and the choices from the same file; settings_values decodes them.
+// position and the choices from the same file.
 struct SettingsSnapshot
 {
     settings_values::StoredValue top;      // "Tp"
@@ -19,25 +19,22 @@ struct SettingsSnapshot
     settings_values::StoredValue rounding; // "Shosho"
 };
 
-// The four stored entries, per user, in a plain-text file of the store's own
-// (settings_file.h). Every read goes to the file afresh, nothing is cached,
-// and every save is on disk before it returns. Nothing here fails loudly: a
-// file that cannot be read holds nothing, and a save that cannot be written
-// is lost, the file left as it was. Tests point the store at a temporary
-// folder; the default is the per-user location
-// ($XDG_CONFIG_HOME/Velkor/Velkor.conf on Linux).
+// The four stored entries, per user, in a file of the store's own format
+// (settings_file.h). Every read goes to the file afresh and every save is on
+// disk before it returns. Nothing fails loudly: a file that cannot be read
+// holds nothing, and a save that cannot be written is lost, the file left as
+// it was.
 class SettingsStore
 {
 public:
     using Assignment = settings_file::Assignment;
 
-    SettingsStore();
+    SettingsStore(); // $XDG_CONFIG_HOME/Velkor/Velkor.conf on Linux, roaming AppData on Windows
     explicit SettingsStore(const QString &filePath);
 
     SettingsSnapshot snapshot() const;
 
-    // Each returns false when the save could not be written (see
-    // settings_file::withValues for what is refused).
+    // Each is false when the save was not written (settings_file::withValues refuses some).
     bool save(const QString &key, const QString &text);
     // Several entries in one save: another process sees all of them or none.
     bool save(std::span<const Assignment> assignments);
@@ -50,7 +47,7 @@ public:
     QString filePath() const;
 
 private:
-    QString m_filePath; // the file every access goes to
+    QString m_filePath;
 };
 
 } // namespace velkor

@@ -5,7 +5,6 @@
 
 namespace velkor::settings_values {
 
-// Stored texts are compared exactly: no trimming, no case folding.
 QString encodeMethod(DiscountMethod method)
 {
     return QString::fromUtf16(method == DiscountMethod::PerCent ? kPerCent : kTenths);
@@ -63,7 +62,6 @@ qint32 decodePosition(QStringView text, const LocaleNumbers &numbers)
 
 qint32 positionOf(const StoredValue &value, QStringView defaultText, const LocaleNumbers &numbers)
 {
-    // Stored but no text: the same as a text that is not a number.
     if (value.kind == StoredValue::Kind::NotText) {
         return 0;
     }

@@ -21,6 +21,8 @@ inline constexpr char16_t kTopKey[] = u"Tp";
 inline constexpr char16_t kLeftKey[] = u"Lf";
 inline constexpr char16_t kMethodKey[] = u"Henhou";
 inline constexpr char16_t kRoundingKey[] = u"Shosho";
+// The only keys a save may set, in SettingsSnapshot's order.
+inline const QStringView kKeys[] = {kTopKey, kLeftKey, kMethodKey, kRoundingKey};
 
 inline constexpr char16_t kTenths[] = u"Wari";
 inline constexpr char16_t kPerCent[] = u"Per";
