@@ -12,6 +12,8 @@ marked moments (the preedit, the committed text, the boxes).
 import contextlib
 import os
 import shutil
+import signal
+import sys
 import time
 import unittest
 
@@ -109,6 +111,12 @@ def bare_surface_point(app):
                        for l, t, w, h in rects):
                 return round(x * scale), menu_bar + round(y * scale)
     raise AssertionError("the window has no bare surface")
+
+
+def setUpModule():
+    # A test ended from outside (ctest's timeout, a terminal's kill) still
+    # ends the daemons and removes their folders.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
 
 
 class InputMethodTest(unittest.TestCase):

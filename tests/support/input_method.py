@@ -136,15 +136,15 @@ class _Fcitx5(_Daemon):
             f.write("[Behavior]\nActiveByDefault=True\nShareInputState=No\n")
 
     def start(self, session):
-        # Only what the test needs: the D-Bus and IBus frontends, the X
-        # connection and mozc (no panel, no XIM server, no tray). This
-        # version joins an IBUS_ADDRESS_FILE to its configuration folder
-        # even when it is absolute, so it is left to write the address where
-        # it always does.
+        # Only what the test needs: the D-Bus and IBus frontends and mozc (no
+        # panel, no XIM server, no tray; with its X connection too, an input
+        # context now and then never got the focus). This version joins an
+        # IBUS_ADDRESS_FILE to its configuration folder even when it is
+        # absolute, so it is left to write the address where it always does.
         env = dict(session.env)
         env.pop("IBUS_ADDRESS_FILE")
         return session.spawn(
-            ["fcitx5", "--disable=all", "--enable=dbus,ibusfrontend,mozc,keyboard,xcb", "--keep"],
+            ["fcitx5", "--disable=all", "--enable=dbus,ibusfrontend,mozc,keyboard", "--keep"],
             log="fcitx5.log", env=env)
 
     def wait_ready(self, session):
@@ -169,6 +169,12 @@ class _Fcitx5(_Daemon):
         found = session.wait_for(address_file, timeout=20)
         if not found:
             raise InputMethodMissing("fcitx5 published no IBus address: " + session.log("fcitx5.log"))
+        # The address is out before mozc is loaded, and an input context made
+        # meanwhile can be left with the plain keyboard for good; fcitx5 says
+        # nothing else when it is done.
+        if not session.wait_for(lambda: "Loaded addon mozc" in session.log("fcitx5.log"),
+                                timeout=20):
+            raise InputMethodMissing("fcitx5 did not load mozc: " + session.log("fcitx5.log"))
         return found
 
 
@@ -299,8 +305,14 @@ class InputMethodSession:
         return bus
 
     def program_env(self):
-        """What the program needs to find the input method."""
-        return dict(self.env, QT_IM_MODULE="ibus")
+        """What the program needs to find the input method. Qt's plugin
+        normally hands each key to the input method and goes on with the next
+        event before the answer comes, so a click sent right after some keys
+        (xdotool sends both far faster than a hand) can reach the program
+        before those keys do. In its synchronous mode each key is answered
+        first, and keys and clicks arrive in the order they were sent; what
+        reaches the fields is the same."""
+        return dict(self.env, QT_IM_MODULE="ibus", IBUS_ENABLE_SYNC_MODE="1")
 
     def close(self):
         for process in reversed(self.processes + [self._bus]):
@@ -465,7 +477,15 @@ class ImeVelkor(e2e.Velkor):
             except AssertionError:
                 seen.append(None)
             self.key("ctrl+a", "BackSpace")
-            return seen[-1] == "\uff11"
+            if seen[-1] == "\uff11":
+                return True
+            # Qt's plugin tells the input method which context has the focus
+            # only when the focus moves; a daemon that took its connection
+            # while still starting may have missed it. The focus goes out of
+            # the field and back, as a user's click would put it.
+            self.click("Text4")
+            self.click("Text1")
+            return False
         if not e2e.wait_for(composed, timeout=timeout, interval=0.2):
             raise InputMethodMissing(
                 "mozc composed nothing in the focused field through %s (1 and Enter gave %r): %s"
