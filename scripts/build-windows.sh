@@ -191,34 +191,25 @@ log "building Velkor for Windows"
 nice cmake --preset windows >/dev/null
 nice cmake --build --preset windows --parallel "$jobs"
 
-wine=tests/windows/wine.sh
-# Waits until every Wine process of the prefix has ended.
-wine_settle() { WINEPREFIX=$1 "$wine" wineserver -w || true; }
-
 if [ "$mode" = all ]; then
     # Fresh prefixes every run, made before anything runs in them: the suites'
     # (Wine's null display driver) and the end-to-end test's (X11).
     for prefix in "$build/wine" "$build/tests/windows/wine-e2e"; do
-        WINEPREFIX=$prefix "$wine" wineserver -k 2>/dev/null || true
-        wine_settle "$prefix"
+        WINEPREFIX=$prefix tests/windows/wine.sh end
         rm -rf "$prefix" "$prefix.lock"
     done
     log "making the Wine prefixes"
     WINEPREFIX=$build/wine VELKOR_WINE_GRAPHICS=null tests/windows/wine-prefix.sh
     WINEPREFIX=$build/tests/windows/wine-e2e tests/windows/wine-prefix.sh
     log "testing under Wine"
-    # The windows test preset runs a failed suite once more: now and then a
-    # Wine process ends at once with no output at all (once in about twenty
-    # runs here), which is Wine's doing; a fault of ours fails both runs.
     ctest --preset windows
-    wine_settle "$build/wine"
-    wine_settle "$build/tests/windows/wine-e2e"
 fi
 log "packaging"
 (cd "$build" && nice cpack -C Release)
 if [ "$mode" = all ]; then
     log "checking the installer under Wine"
     installer=$(ls "$build"/Velkor-*-win64.exe)
-    WINEPREFIX=$build/wine-installer python3 tests/windows/installer_check.py "$installer"
+    WINEPREFIX=$build/wine-installer tests/support/own-home.sh \
+        python3 tests/windows/installer_check.py "$installer"
 fi
 ls -l "$build"/Velkor-*-win64.*

@@ -21,11 +21,14 @@ import subprocess
 import sys
 import unittest
 
+# Run by hand, not by CTest: no byte-code next to the shared helpers.
+sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import e2e  # noqa: E402
 WINE = [os.path.join(HERE, "wine.sh"), "wine"]
 WINESERVER = [os.path.join(HERE, "wine.sh"), "wineserver"]
+WINE_END = [os.path.join(HERE, "wine.sh"), "end"]
 INSTALLER = None
 # The Start-menu entry the installer makes (the only one: the uninstaller is
 # reached from Settings > Apps), as readme-ja.txt names it.
@@ -92,7 +95,7 @@ class InstallerTest(unittest.TestCase):
         for name in list(cls.env):
             if name.startswith(("QT_", "WINEQT_")) or name == "WINEPATH":
                 del cls.env[name]
-        subprocess.run(WINESERVER + ["-k"], env=cls.env, check=False)
+        subprocess.run(WINE_END, env=cls.env, check=False)
         shutil.rmtree(cls.prefix, ignore_errors=True)
         subprocess.run([os.path.join(HERE, "wine-prefix.sh")], env=cls.env, check=True)
         users = [u for u in glob.glob(os.path.join(cls.prefix, "drive_c", "users", "*"))
@@ -106,8 +109,7 @@ class InstallerTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        subprocess.run(WINESERVER + ["-k"], env=cls.env, check=False)
-        subprocess.run(WINESERVER + ["-w"], env=cls.env, check=False)
+        subprocess.run(WINE_END, env=cls.env, check=False)
         cls.x.close()
 
     def wine(self, *args, timeout=300):

@@ -21,6 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD_DIR = os.environ.get("VELKOR_BUILD_DIR", "")
 WINE = [os.path.join(HERE, "wine.sh"), "wine"]
 WINESERVER = [os.path.join(HERE, "wine.sh"), "wineserver"]
+WINE_END = [os.path.join(HERE, "wine.sh"), "end"]
 
 PAD_TITLE = "数字入力盤"
 # How far openbox's frame of a Wine window may stand from the one Windows
@@ -85,8 +86,7 @@ class WineSession(e2e.XSession):
 
     def close(self):
         # Every Wine process of the prefix ends with the display.
-        subprocess.run(WINESERVER + ["-k"], env=self.env, check=False)
-        subprocess.run(WINESERVER + ["-w"], env=self.env, check=False)
+        subprocess.run(WINE_END, env=self.env, check=False)
         super().close()
 
 
@@ -94,7 +94,8 @@ class WineVelkor(e2e.Velkor):
     """velkor.exe from the staged package, under Wine."""
 
     def __init__(self, session, exe):
-        super().__init__(session, binary=exe)
+        # Wine keeps the settings in the prefix: no settings folder of its own.
+        super().__init__(session, binary=exe, config_home=session.runtime_dir)
         self.env = dict(session.env)
 
     @property

@@ -3,6 +3,9 @@
 #
 #   wine.sh wine PROGRAM [ARGS...]   a Windows program in WINEPREFIX
 #   wine.sh wineserver [ARGS...]     that prefix's server (-k, -w, -p)
+#   wine.sh end                      ends the prefix's programs and server,
+#                                    waits for them, and removes the server's
+#                                    folder from /tmp
 #
 # Debian installs the 64-bit loader and server under /usr/lib/wine, with
 # wrappers on the PATH only for some package sets. The settings are the same
@@ -14,8 +17,16 @@ set -eu
 export WINEPREFIX WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Debian's Wine keeps a prefix's server socket in a folder it makes under
+# TMPDIR (when there is no /run/user folder), named in $WINEPREFIX/wineserver.
+# Each test has a TMPDIR of its own; the prefix's programs must all find the
+# one server, so Wine's is always /tmp.
+export TMPDIR=/tmp
 
-tool=${1:?usage: wine.sh wine|wineserver [ARGS...]}
+server=/usr/lib/wine/wineserver64
+[ -x "$server" ] || server=$(command -v wineserver64 || command -v wineserver)
+
+tool=${1:?usage: wine.sh wine|wineserver|end [ARGS...]}
 shift
 case $tool in
     wine)
@@ -23,11 +34,22 @@ case $tool in
         [ -x "$path" ] || path=$(command -v wine64 || command -v wine)
         ;;
     wineserver)
-        path=/usr/lib/wine/wineserver64
-        [ -x "$path" ] || path=$(command -v wineserver64 || command -v wineserver)
+        path=$server
+        ;;
+    end)
+        "$server" -k 2>/dev/null || true
+        "$server" -w 2>/dev/null || true
+        if [ -f "$WINEPREFIX/wineserver" ]; then
+            name=$(cat "$WINEPREFIX/wineserver")
+            case $name in
+                wine-??????) rm -rf "/tmp/$name" ;;
+            esac
+            rm -f "$WINEPREFIX/wineserver"
+        fi
+        exit 0
         ;;
     *)
-        echo "usage: wine.sh wine|wineserver [ARGS...]" >&2
+        echo "usage: wine.sh wine|wineserver|end [ARGS...]" >&2
         exit 2
         ;;
 esac
