@@ -211,7 +211,9 @@ class InputMethodTest(unittest.TestCase):
             os.makedirs(self.shots, exist_ok=True)
             # Let the last key's preedit reach the screen.
             time.sleep(0.3)
-            self.x.screenshot(os.path.join(self.shots, "%s-%s.png" % (prefix, name.replace(" ", "-"))))
+            # -silent: import rings the bell otherwise, which would count as a beep.
+            self.x.run("import", "-silent", "-window", "root",
+                       os.path.join(self.shots, "%s-%s.png" % (prefix, name.replace(" ", "-"))))
 
     def test_ibus(self):
         self.run_rows("ibus")
