@@ -227,20 +227,34 @@ int runApplication(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Velkor"));
     QCoreApplication::setApplicationName(QStringLiteral("Velkor"));
 
-    QtServices services;
-    SettingsStore store;
-    ShutdownSignals shutdownSignals;
-    SessionEvents session;
-    Form1 mainWindow(services, store);
-    describeForAccessibility(mainWindow);
-    closeOnShutdown(mainWindow, shutdownSignals);
-    followSession(mainWindow, session);
-    mainWindow.show();
-    // Every window's icon, set once the window is on its way to the screen:
-    // the pictures are decoded and sent while the window manager maps it,
-    // rather than before the first frame.
-    QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(appIcon()); });
-    return app.exec();
+    int code = 0;
+    {
+        QtServices services;
+        SettingsStore store;
+        ShutdownSignals shutdownSignals;
+        SessionEvents session;
+        Form1 mainWindow(services, store);
+        describeForAccessibility(mainWindow);
+        closeOnShutdown(mainWindow, shutdownSignals);
+        followSession(mainWindow, session);
+        mainWindow.show();
+        // Every window's icon, set once the window is on its way to the screen:
+        // the pictures are decoded and sent while the window manager maps it,
+        // rather than before the first frame.
+        QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(appIcon()); });
+        code = app.exec();
+    }
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // Qt's Wayland plugin now and then deadlocks tearing down its
+        // connection: its event thread waits in wl_display_read_events for a
+        // reader that never comes while the destructor waits for the thread,
+        // and the process stays on with no window. Everything of ours is
+        // saved and destroyed by now; the compositor drops the connection of
+        // a process that has ended.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 } // namespace velkor

@@ -23,12 +23,10 @@ WAYLAND_TITLE = '.set_title("Velkor")'
 
 
 def unused_display():
-    """An X display number with no server behind it."""
-    number = 90
-    while os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock"
-                                                                            % number):
-        number += 1
-    return ":%d" % number
+    """An X display no server answers: TCP on the loopback, where no X server
+    here listens (Xvfb is started with -nolisten tcp). A local display number
+    free now could be taken by another test's Xvfb a moment later."""
+    return "127.0.0.1:95"
 
 
 class PlatformStartTest(unittest.TestCase):
@@ -99,9 +97,9 @@ class PlatformStartTest(unittest.TestCase):
         for name, extra in cases.items():
             with self.subTest(name):
                 err_path = os.path.join(self.home, "stderr")
+                env = dict(self.env, WAYLAND_DEBUG="client", **extra)
                 with open(err_path, "wb") as err:
-                    app = subprocess.Popen([os.environ["VELKOR_BINARY"]],
-                                           env=dict(self.env, WAYLAND_DEBUG="client", **extra),
+                    app = subprocess.Popen([os.environ["VELKOR_BINARY"]], env=env,
                                            cwd=self.cwd, stdout=subprocess.DEVNULL, stderr=err)
 
                 def trace():
