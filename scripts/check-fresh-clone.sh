@@ -46,7 +46,7 @@ timed() {
 }
 
 [ "$(stat -c %a "$private")" = 700 ] || die "$private is not mode 700"
-git clone -q "$share/head.bundle" "$private/velkor"
+git -c advice.detachedHead=false clone -q "$share/head.bundle" "$private/velkor"
 timed "root, clone in a mode-700 folder" "$private/test.log" "$private/velkor/scripts/test.sh"
 
 if ! id "$user" >/dev/null 2>&1; then
@@ -58,7 +58,7 @@ as_user() {
     runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" \
         PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
-as_user git clone -q "$share/head.bundle" "$home/velkor"
+as_user git -c advice.detachedHead=false clone -q "$share/head.bundle" "$home/velkor"
 timed "$user, clone in its home" "$share/test-$user.log" as_user "$home/velkor/scripts/test.sh"
 if [ "${KEEP:-0}" = 1 ]; then
     echo "clones kept: $private/velkor $home/velkor (logs in $private and $share)"
