@@ -9,21 +9,21 @@ set(CMAKE_C_COMPILER ${VELKOR_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${VELKOR_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${VELKOR_MINGW_TRIPLE}-windres)
 
-# The cross Qt: VELKOR_WINDOWS_QT when set, else the cache that
-# scripts/build-windows.sh fills.
-if(DEFINED ENV{VELKOR_WINDOWS_QT})
-    set(VELKOR_WINDOWS_QT "$ENV{VELKOR_WINDOWS_QT}")
-elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-    set(VELKOR_WINDOWS_QT "$ENV{XDG_CACHE_HOME}/velkor/qt-6.4.2-mingw")
-else()
-    set(VELKOR_WINDOWS_QT "$ENV{HOME}/.cache/velkor/qt-6.4.2-mingw")
-endif()
-
-# GMP for the tests' exact oracle, cross-built the same way.
-if(DEFINED ENV{VELKOR_WINDOWS_GMP})
-    set(VELKOR_WINDOWS_GMP "$ENV{VELKOR_WINDOWS_GMP}")
-else()
-    get_filename_component(VELKOR_WINDOWS_GMP "${VELKOR_WINDOWS_QT}/../gmp-mingw" ABSOLUTE)
+# The cross Qt and GMP (for the tests' exact oracle), in the folders that
+# scripts/build-windows.sh fills. The Qt build itself reads this file as a copy
+# inside its own folder, beside a copy of windows_cache.cmake.
+include(${CMAKE_CURRENT_LIST_DIR}/windows_cache.cmake)
+# A build tree that moves to another cross Qt (a new recipe) forgets where the
+# last one's CMake packages were, or it would go on building against them.
+if(NOT "$CACHE{VELKOR_WINDOWS_QT_CONFIGURED}" STREQUAL "${VELKOR_WINDOWS_QT}")
+    get_cmake_property(cached CACHE_VARIABLES)
+    foreach(variable IN LISTS cached)
+        if(variable MATCHES "^Qt6.*_DIR$")
+            unset(${variable} CACHE)
+        endif()
+    endforeach()
+    set(VELKOR_WINDOWS_QT_CONFIGURED "${VELKOR_WINDOWS_QT}" CACHE INTERNAL
+        "The cross Qt whose packages the cache names")
 endif()
 
 # Headers, libraries and packages come only from the target's trees; programs

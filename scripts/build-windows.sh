@@ -8,12 +8,14 @@
 #   scripts/build-windows.sh --no-test # Qt, Velkor and packages
 #
 # The cross Qt is Debian's own qtbase source (the same version as the host Qt,
-# whose moc, rcc and uic it uses), built once per machine into
-# ${XDG_CACHE_HOME:-~/.cache}/velkor/qt-6.4.2-mingw (VELKOR_WINDOWS_QT to
-# override) and rebuilt only when that cache is missing or was made from
-# another source version or recipe. GMP, which only the tests use, is built
-# the same way into .../velkor/gmp-mingw (VELKOR_WINDOWS_GMP). VELKOR_JOBS sets
-# the build's parallelism.
+# whose moc, rcc and uic it uses), built once per machine into the folder that
+# cmake/windows_cache.cmake names (${XDG_CACHE_HOME:-~/.cache}/velkor/
+# qt-6.4.2-mingw-r<recipe>, VELKOR_WINDOWS_QT to override) and rebuilt only
+# when that folder is missing or was made from another source version. GMP,
+# which only the tests use, is built the same way into .../velkor/gmp-mingw
+# (VELKOR_WINDOWS_GMP). Both are built from Debian's source packages: when apt
+# has no deb-src entry yet, the script adds one, and says so first.
+# VELKOR_JOBS sets the build's parallelism.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -26,14 +28,9 @@ case "${1:-}" in
     *) echo "usage: $0 [--qt-only|--no-test]" >&2; exit 2 ;;
 esac
 
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/velkor
-qt_prefix=${VELKOR_WINDOWS_QT:-$cache/qt-6.4.2-mingw}
-gmp_prefix=${VELKOR_WINDOWS_GMP:-$cache/gmp-mingw}
 # As many jobs as cores this process may use, six at most on a shared machine.
 cores=$(nproc)
 jobs=${VELKOR_JOBS:-$((cores < 6 ? cores : 6))}
-# Bump when the configure options below change, so old caches are rebuilt.
-qt_recipe=1
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -42,6 +39,32 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 
 log() { printf '== %s: %s\n' "$(date +%H:%M:%S)" "$*"; }
+
+# The cross Qt's and GMP's folders and the Qt recipe's number, from the one
+# file that names them; empty while cmake is not installed yet.
+qt_prefix= gmp_prefix= qt_recipe=
+read_cache_folders() {
+    command -v cmake >/dev/null || return 0
+    { read -r qt_prefix; read -r gmp_prefix; read -r qt_recipe; } \
+        < <(cmake -P cmake/windows_cache.cmake)
+}
+
+# What each folder's stamp says when it holds a build of the installed source
+# version with today's recipe; empty while that package is not installed.
+qt_stamp() {
+    local version
+    version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev 2>/dev/null) || return 0
+    echo "qt6-base $version recipe $qt_recipe"
+}
+gmp_stamp() {
+    local version
+    version=$(dpkg-query -W -f='${source:Version}' libgmp-dev 2>/dev/null) || return 0
+    echo "gmp $version recipe 1"
+}
+# is_current <folder> <stamp file> <wanted stamp>
+is_current() {
+    [ -n "$1" ] && [ -n "$3" ] && [ -f "$1/$2" ] && [ "$(cat "$1/$2")" = "$3" ]
+}
 
 # apt-get source needs a deb-src entry; Debian's images ship only deb ones.
 # The entry names the archive the machine already uses for its packages.
@@ -57,7 +80,8 @@ ensure_deb_src() {
               awk '{print $2}' | grep -v security | head -n1 || true)
     fi
     uri=${uri:-http://deb.debian.org/debian}
-    log "adding a deb-src entry for $uri"
+    log "adding an apt source, for the qt6-base and gmp sources the cross build needs:" \
+        "/etc/apt/sources.list.d/velkor-src.sources (deb-src $uri bookworm bookworm-updates main)"
     "${sudo[@]}" tee /etc/apt/sources.list.d/velkor-src.sources >/dev/null <<EOF
 Types: deb-src
 URIs: $uri
@@ -77,14 +101,13 @@ host_qt_version() {
 build_qt() {
     local version stamp_want
     version=$(host_qt_version)
-    stamp_want="qt6-base $version recipe $qt_recipe"
-    if [ -f "$qt_prefix/velkor-qt-source" ] &&
-       [ "$(cat "$qt_prefix/velkor-qt-source")" = "$stamp_want" ]; then
+    stamp_want=$(qt_stamp)
+    if is_current "$qt_prefix" velkor-qt-source "$stamp_want"; then
         log "cross Qt in $qt_prefix is current ($stamp_want)"
         return
     fi
     ensure_deb_src
-    local work=$cache/qt-work
+    local work=$qt_prefix.work
     rm -rf "$work" "$qt_prefix"
     mkdir -p "$work"
     log "fetching qt6-base $version source"
@@ -99,11 +122,18 @@ build_qt() {
     # checkout that built it.
     mkdir -p "$qt_prefix"
     cp cmake/mingw-w64-x86_64.cmake "$qt_prefix/velkor-toolchain.cmake"
+    cp cmake/windows_cache.cmake "$qt_prefix/"
     log "configuring the cross Qt"
-    # Only what Velkor uses: Core, Gui, Widgets and Test, with the bundled
-    # third-party libraries (no mingw builds of the system ones exist here).
+    # Only what Velkor ships and its tests use: Core, Gui, Widgets and Test,
+    # with the bundled third-party libraries (no mingw builds of the system
+    # ones exist here). Of the plugins: the windows platform and the
+    # windowsvista style (shipped) and the offscreen platform (the suites;
+    # it draws with FreeType and Fusion); minimal comes with them. No image
+    # format plugins: the icons are PNG, which Gui reads itself. No Direct2D
+    # platform, no widgets, dialogs or text formats the program never makes.
     # Debian's tarball has no src/3rdparty/wintab, hence no tablet events.
-    nice cmake -G Ninja -S "$work/qtbase" -B "$work/build" \
+    # A change here raises the recipe in cmake/windows_cache.cmake.
+    VELKOR_WINDOWS_QT=$qt_prefix nice cmake -G Ninja -S "$work/qtbase" -B "$work/build" \
         -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/velkor-toolchain.cmake" \
         -DVELKOR_WINDOWS_QT="$qt_prefix" \
         -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
@@ -121,6 +151,18 @@ build_qt() {
         -DFEATURE_system_jpeg=OFF -DFEATURE_zstd=OFF -DFEATURE_brotli=OFF \
         -DFEATURE_tabletevent=OFF \
         -DFEATURE_glib=OFF -DFEATURE_icu=OFF -DFEATURE_sql_sqlite=OFF \
+        -DFEATURE_direct2d1_1=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF -DFEATURE_jpeg=OFF \
+        -DFEATURE_movie=OFF -DFEATURE_pdf=OFF -DFEATURE_systemtrayicon=OFF \
+        -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF \
+        -DFEATURE_textodfwriter=OFF -DFEATURE_syntaxhighlighter=OFF \
+        -DFEATURE_graphicsview=OFF -DFEATURE_mdiarea=OFF -DFEATURE_wizard=OFF \
+        -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF -DFEATURE_dial=OFF \
+        -DFEATURE_lcdnumber=OFF -DFEATURE_fontcombobox=OFF -DFEATURE_keysequenceedit=OFF \
+        -DFEATURE_commandlinkbutton=OFF -DFEATURE_toolbox=OFF -DFEATURE_splashscreen=OFF \
+        -DFEATURE_listwidget=OFF -DFEATURE_treewidget=OFF -DFEATURE_tablewidget=OFF \
+        -DFEATURE_columnview=OFF -DFEATURE_undoview=OFF -DFEATURE_datawidgetmapper=OFF \
+        -DFEATURE_filedialog=OFF -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF \
+        -DFEATURE_progressdialog=OFF -DFEATURE_errormessage=OFF \
         >"$work/configure.log" 2>&1 || { tail -n 60 "$work/configure.log"; exit 1; }
     log "building the cross Qt (-j$jobs)"
     nice cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1 ||
@@ -137,14 +179,13 @@ build_qt() {
 build_gmp() {
     local version stamp_want
     version=$(dpkg-query -W -f='${source:Version}' libgmp-dev)
-    stamp_want="gmp $version recipe 1"
-    if [ -f "$gmp_prefix/velkor-gmp-source" ] &&
-       [ "$(cat "$gmp_prefix/velkor-gmp-source")" = "$stamp_want" ]; then
+    stamp_want=$(gmp_stamp)
+    if is_current "$gmp_prefix" velkor-gmp-source "$stamp_want"; then
         log "cross GMP in $gmp_prefix is current ($stamp_want)"
         return
     fi
     ensure_deb_src
-    local work=$cache/gmp-work
+    local work=$gmp_prefix.work
     rm -rf "$work" "$gmp_prefix"
     mkdir -p "$work"
     log "fetching gmp $version source"
@@ -178,10 +219,23 @@ install_qt_translations() {
     cp -u /usr/share/qt6/translations/qtbase_*.qm "$qt_prefix/translations/"
 }
 
+# An apt source is added before anything else runs, so that it is the first
+# thing the script says.
+read_cache_folders
+if ! is_current "$qt_prefix" velkor-qt-source "$(qt_stamp)" ||
+   ! is_current "$gmp_prefix" velkor-gmp-source "$(gmp_stamp)"; then
+    ensure_deb_src
+fi
 scripts/install-deps.sh
+read_cache_folders
+# One build of a folder at a time: a second run waits here, then finds it made.
+mkdir -p "$(dirname "$qt_prefix")"
+exec 8>"$qt_prefix.lock"
+flock 8
 build_qt
 install_qt_translations
 build_gmp
+exec 8>&-
 [ "$mode" = qt ] && exit 0
 
 export VELKOR_WINDOWS_QT=$qt_prefix VELKOR_WINDOWS_GMP=$gmp_prefix

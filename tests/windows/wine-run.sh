@@ -7,7 +7,7 @@
 # wine.sh has the rest of Wine's settings.
 set -eu
 
-qt=${VELKOR_WINDOWS_QT:-${XDG_CACHE_HOME:-$HOME/.cache}/velkor/qt-6.4.2-mingw}
+: "${VELKOR_WINDOWS_QT:?VELKOR_WINDOWS_QT must name the cross Qt (each Windows test has it)}"
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix to use}"
 # Qt sends test and log output to the debugger when no console window is
 # attached, as under Wine: this keeps it on stdout and stderr for CTest.
@@ -18,7 +18,7 @@ export QT_QPA_FONTDIR=${QT_QPA_FONTDIR:-Z:$WINEPREFIX/velkor-fonts}
 for name in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
     eval "export WINE$name=\"\$$name\""
 done
-export WINEPATH="Z:$qt/bin;Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib"
+export WINEPATH="Z:$VELKOR_WINDOWS_QT/bin;Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib"
 
 here=$(dirname "$0")
 VELKOR_WINE_GRAPHICS=${VELKOR_WINE_GRAPHICS:-null} "$here/wine-prefix.sh"
