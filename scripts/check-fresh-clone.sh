@@ -8,8 +8,9 @@
 #   2. as a normal user (CHECK_USER, default velkor-check, made with useradd
 #      when missing), in that user's home. The user needs no sudo when every
 #      package is installed already, as the first run leaves it.
-# Each run's output goes to a log beside the clone; the summary gives each
-# run's status and time. KEEP=1 keeps the clones.
+# Each run's output goes to a log in a folder that is kept (printed at the
+# start); the summary gives each run's status and time. KEEP=1 keeps the
+# clones too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 user=${CHECK_USER:-velkor-check}
@@ -23,6 +24,8 @@ chmod 755 "$share"
 git bundle create "$share/head.bundle" HEAD 2>/dev/null
 chmod 644 "$share/head.bundle"
 private=$(mktemp -d /tmp/velkor-private-XXXXXX)
+logs=$(mktemp -d /tmp/velkor-fresh-logs-XXXXXX)
+echo "logs in $logs"
 cleanup() {
     if [ "${KEEP:-0}" != 1 ]; then
         rm -rf "$share" "$private"
@@ -47,7 +50,7 @@ timed() {
 
 [ "$(stat -c %a "$private")" = 700 ] || die "$private is not mode 700"
 git -c advice.detachedHead=false clone -q "$share/head.bundle" "$private/velkor"
-timed "root, clone in a mode-700 folder" "$private/test.log" "$private/velkor/scripts/test.sh"
+timed "root, clone in a mode-700 folder" "$logs/root.log" "$private/velkor/scripts/test.sh"
 
 if ! id "$user" >/dev/null 2>&1; then
     useradd --create-home --shell /bin/bash "$user"
@@ -59,9 +62,9 @@ as_user() {
         PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
 as_user git -c advice.detachedHead=false clone -q "$share/head.bundle" "$home/velkor"
-timed "$user, clone in its home" "$share/test-$user.log" as_user "$home/velkor/scripts/test.sh"
+timed "$user, clone in its home" "$logs/$user.log" as_user "$home/velkor/scripts/test.sh"
 if [ "${KEEP:-0}" = 1 ]; then
-    echo "clones kept: $private/velkor $home/velkor (logs in $private and $share)"
+    echo "clones kept: $private/velkor $home/velkor"
 fi
 
 printf '%s\n' "${summary[@]}"
