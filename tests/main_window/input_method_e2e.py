@@ -135,6 +135,8 @@ class InputMethodTest(unittest.TestCase):
         its focused field; returns it and its bells."""
         self.x = e2e.XSession()
         stack.callback(self.x.close)
+        # The US map has no 全角/半角 key.
+        self.x.run(os.environ["VELKOR_ADD_KEYSYM"], "Zenkaku_Hankaku")
         try:
             ime = InputMethodSession(self.x, daemon)
             stack.callback(ime.close)

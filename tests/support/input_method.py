@@ -312,7 +312,10 @@ class InputMethodSession:
         before those keys do. In its synchronous mode each key is answered
         first, and keys and clicks arrive in the order they were sent; what
         reaches the fields is the same."""
-        return dict(self.env, QT_IM_MODULE="ibus", IBUS_ENABLE_SYNC_MODE="1")
+        # What the plugin logs (its connection to the bus) is shown when the
+        # input method never composes.
+        return dict(self.env, QT_IM_MODULE="ibus", IBUS_ENABLE_SYNC_MODE="1",
+                    QT_LOGGING_RULES="qt.qpa.input.methods=true")
 
     def close(self):
         for process in reversed(self.processes + [self._bus]):
@@ -487,9 +490,13 @@ class ImeVelkor(e2e.Velkor):
             self.click("Text1")
             return False
         if not e2e.wait_for(composed, timeout=timeout, interval=0.2):
+            _, err = self.stop()
+            said = [line for line in err.decode(errors="replace").splitlines()
+                    if "filterEvent" not in line]
             raise InputMethodMissing(
-                "mozc composed nothing in the focused field through %s (1 and Enter gave %r): %s"
-                % (self.ime.daemon.name, seen[-5:], self.ime.logs()))
+                "mozc composed nothing in the focused field through %s (1 and Enter gave %r); "
+                "the program said %r; %s"
+                % (self.ime.daemon.name, seen[-5:], said[-10:], self.ime.logs()))
 
 
 def _copied(x_session):
