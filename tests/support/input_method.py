@@ -72,6 +72,10 @@ class _Daemon:
         ibus address file the program's plugin reads."""
         raise NotImplementedError
 
+    def state(self, session):
+        """What the daemon says of its input method, for a failure's message."""
+        return ""
+
 
 class _IBus(_Daemon):
     name = "ibus"
@@ -117,11 +121,20 @@ class _IBus(_Daemon):
                                      % (self.engine, session.log("ibus-daemon.log")))
         return address_file
 
+    def state(self, session):
+        return "ibus engine says %r" % session.run(["ibus", "engine"]).stdout.strip()
+
 
 class _Fcitx5(_Daemon):
     name = "fcitx5"
     packages = "fcitx5 fcitx5-mozc"
     tools = ("fcitx5",)
+
+    def state(self, session):
+        # 0: no input context has the focus, 1: inactive, 2: active.
+        return "fcitx5-remote says %r, input method %r" % (
+            session.run(["fcitx5-remote"]).stdout.strip(),
+            session.run(["fcitx5-remote", "-n"]).stdout.strip())
 
     def configure(self, session):
         folder = os.path.join(session.config_home, "fcitx5")
@@ -490,13 +503,16 @@ class ImeVelkor(e2e.Velkor):
             self.click("Text1")
             return False
         if not e2e.wait_for(composed, timeout=timeout, interval=0.2):
+            state = self.ime.daemon.state(self.ime)  # while the program still runs
             _, err = self.stop()
-            said = [line for line in err.decode(errors="replace").splitlines()
-                    if "filterEvent" not in line]
+            lines = err.decode(errors="replace").splitlines()
+            keys = [line for line in lines if "filterEvent" in line]
+            said = [line for line in lines if "filterEvent" not in line]
             raise InputMethodMissing(
                 "mozc composed nothing in the focused field through %s (1 and Enter gave %r); "
-                "the program said %r; %s"
-                % (self.ime.daemon.name, seen[-5:], said[-10:], self.ime.logs()))
+                "the program said %r and handed the input method %d keys, the last %r; %s; %s"
+                % (self.ime.daemon.name, seen[-5:], said[-10:], len(keys), keys[-4:], state,
+                   self.ime.logs()))
 
 
 def _copied(x_session):
