@@ -167,9 +167,12 @@ class _Fcitx5(_Daemon):
             raise InputMethodMissing("fcitx5 has no mozc (fcitx5-mozc is missing: "
                                      "run scripts/install-deps.sh)")
         # The IBus frontend serves the ibus protocol on the session bus and
-        # writes that address in the file an ibus client looks for first
-        # (named after the machine and the display).
+        # writes that address in the file an ibus client looks for first,
+        # named after the machine and the display ("<machine>-unix-<n>"); it
+        # writes a file beside it first and renames it, so only that name
+        # counts.
         folder = os.path.join(session.config_home, "ibus", "bus")
+        suffix = "-unix-" + session.x.display.lstrip(":").split(".")[0]
 
         def address_file():
             try:
@@ -177,7 +180,7 @@ class _Fcitx5(_Daemon):
             except FileNotFoundError:
                 return None
             found = [os.path.join(folder, n) for n in names
-                     if _has_address(os.path.join(folder, n))]
+                     if n.endswith(suffix) and _has_address(os.path.join(folder, n))]
             return found[0] if found else None
         found = session.wait_for(address_file, timeout=20)
         if not found:
