@@ -25,8 +25,8 @@ AFTER, DISCOUNT = "Text4", "Text5"
 PAD_FIVE = e2e.DIGIT_KEYS["5"]
 
 # How long a window that must not open is given to open anyway. A box opens
-# in the handler of the change that calls for it, so it is there within a
-# round trip; waiting longer could only let a fault pass unseen.
+# in the handler of the change that calls for it, within a round trip of the
+# last key; a shorter wait could let a late box pass unseen.
 NO_WINDOW_WAIT = 1.0
 
 # Each row: what the user does, step by step, with what must hold on the
@@ -34,7 +34,7 @@ NO_WINDOW_WAIT = 1.0
 #   ("type", text)           keys typed (mozc composes them)
 #   ("key", k...)            keys pressed (Return, Tab, space, F10, Zenkaku_Hankaku)
 #   ("click", control[, window]), ("double_click", field)
-#   ("read", field, text)    the field holds text (a click selects it, Ctrl+C copies)
+#   ("read", field, text)    the field holds text (clicked, Ctrl+A, Ctrl+C)
 #   ("box", title)           a box with that title opens; Return closes it
 #   ("no_box",)              no second window opens
 #   ("bells", n)             the program has beeped n times so far
