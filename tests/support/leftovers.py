@@ -9,8 +9,8 @@ program that finds the home another way, or a server that keeps /tmp.
 Only what is new counts, and in /tmp only what this project's tests and
 their tools name (an X server's lock, a Wine server's folder, a Velkor
 folder): anything else there may belong to the rest of the desktop. Another
-test run at the same time makes the same names, so the check is skipped
-while one is under way.
+test run at the same time (ctest, or a script run by hand) makes the same
+names, so the check is skipped while one is under way.
 """
 
 import fnmatch
@@ -58,7 +58,8 @@ def tmp_entries():
 
 
 def other_test_runs():
-    """ctest processes other than the one running this check."""
+    """Test runs other than the one running this check: ctest processes,
+    and test scripts started by hand (python -m unittest)."""
     ours = {os.getppid()}
     pid = os.getppid()
     while pid > 1:
@@ -69,6 +70,8 @@ def other_test_runs():
             break
         ours.add(pid)
     listed = subprocess.run(["pgrep", "-x", "ctest"], capture_output=True, text=True).stdout
+    listed += subprocess.run(["pgrep", "-f", "-- -m unittest"], capture_output=True,
+                             text=True).stdout
     return [int(p) for p in listed.split() if int(p) not in ours]
 
 
