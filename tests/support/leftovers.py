@@ -70,7 +70,7 @@ def other_test_runs():
             break
         ours.add(pid)
     listed = subprocess.run(["pgrep", "-x", "ctest"], capture_output=True, text=True).stdout
-    listed += subprocess.run(["pgrep", "-f", "-- -m unittest"], capture_output=True,
+    listed += subprocess.run(["pgrep", "-f", "--", "-m unittest"], capture_output=True,
                              text=True).stdout
     return [int(p) for p in listed.split() if int(p) not in ours]
 
