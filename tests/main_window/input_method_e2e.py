@@ -13,7 +13,6 @@ import contextlib
 import os
 import shutil
 import signal
-import sys
 import time
 import unittest
 
@@ -114,9 +113,13 @@ def bare_surface_point(app):
 
 
 def setUpModule():
-    # A test ended from outside (ctest's timeout, a terminal's kill) still
-    # ends the daemons and removes their folders.
-    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
+    # A test ended from outside (a terminal's kill) still ends the daemons
+    # and removes their folders; an interrupt, unlike SystemExit, is not
+    # taken as one row's error but ends the whole run.
+    def interrupt(number, frame):
+        raise KeyboardInterrupt
+
+    signal.signal(signal.SIGTERM, interrupt)
 
 
 class InputMethodTest(unittest.TestCase):
