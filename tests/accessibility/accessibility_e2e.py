@@ -231,12 +231,14 @@ class AccessibilityTest(unittest.TestCase):
         self.assertTrue(amount.description)
 
         self.app.focus()
-        amount.queryComponent().grabFocus()
-        wait_for(lambda: self.focused(main)[0] == accessible_name("Text1"), timeout=5)
-        self.app.type("995")
-        rate.queryComponent().grabFocus()
-        wait_for(lambda: self.focused(main)[0] == accessible_name("Text2"), timeout=5)
-        self.app.type("3")
+        # Each step is seen to land before the next, so that a failure names
+        # the step that went wrong.
+        for field, typed in ((amount, "995"), (rate, "3")):
+            field.queryComponent().grabFocus()
+            self.assertTrue(wait_for(lambda: self.focused(main)[0] == field.name, timeout=5),
+                            "grabFocus left the focus on %r" % (self.focused(main),))
+            self.app.type(typed)
+            self.wait_text(field, typed)
         self.app.key("Return")
 
         self.wait_text(after, YEN + "697")

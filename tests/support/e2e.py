@@ -258,17 +258,19 @@ class XSession:
         return w, h
 
     def steady_capture_control(self, wid, name, path, window="Form1", changed_from=None,
-                               timeout=10):
+                               at_least=1, timeout=10):
         """capture_control once two captures in a row are the same: the
         window has painted what the last input changed. With changed_from (a
         PNG of the control before that input), the captures count only once
-        they differ from it, as a window may paint the input late; a control
-        that never changes is captured as it is when the time is up."""
+        at least at_least pixels differ from it, as a window may paint the
+        input late, or pass on the way through states that differ a little
+        (several keys sent at once); a control that never changes that much
+        is captured as it is when the time is up."""
         previous = path + ".previous.png"
         size = self.capture_control(wid, name, previous, window=window)
         deadline = time.monotonic() + timeout
         if changed_from:
-            while (self.differing_pixels(changed_from, previous) == 0 and
+            while (self.differing_pixels(changed_from, previous) < at_least and
                    time.monotonic() < deadline):
                 time.sleep(0.05)
                 self.capture_control(wid, name, previous, window=window)

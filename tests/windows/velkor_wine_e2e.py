@@ -231,7 +231,16 @@ class WineProgramTest(unittest.TestCase):
         app.focus()
         app.key("alt+F4")
         code = app.wait_exit(60)
-        self.assertEqual(code, 0, "velkor.exe did not end after Alt+F4")
+        if code is None:
+            # Which it was: a window left open (the keys went elsewhere) or
+            # a program that closed its windows and then did not end.
+            shown = [app.session.run("xdotool", "getwindowname", wid, check=False).stdout.strip()
+                     for wid in app.session.run("xdotool", "search", "--onlyvisible", "--pid",
+                                                str(app.process.pid), "--name", ".",
+                                                check=False).stdout.split()]
+            self.fail("velkor.exe did not end within 60 s of Alt+F4; its windows then: %r"
+                      % shown)
+        self.assertEqual(code, 0)
 
     def screenshot(self, name):
         folder = os.environ.get("VELKOR_SCREENSHOT_DIR")
@@ -426,11 +435,12 @@ class WineVisibleFocusTest(unittest.TestCase):
                         # Text4, Text5, then 計算.
                         app.key(*["Tab"] * 6)
                         with_focus = os.path.join(self.stage, "with-%d.png" % dpi)
-                        self.x.steady_capture_control(app.window, "Command1", with_focus,
-                                                      changed_from=without)
                         # At least a dotted line along half the button's outline.
+                        mark = (width + height) // 2
+                        self.x.steady_capture_control(app.window, "Command1", with_focus,
+                                                      changed_from=without, at_least=mark)
                         self.assertGreaterEqual(self.x.differing_pixels(without, with_focus),
-                                                (width + height) // 2)
+                                                mark)
                     finally:
                         app.stop()
                 finally:
