@@ -82,7 +82,20 @@ class WineSession(e2e.XSession):
         super().__init__(window_manager=True, size="1920x1080x24")
         self.env.update(WINEPREFIX=os.environ["WINEPREFIX"], LC_ALL="ja_JP.UTF-8")
         self.env.pop("WINEPATH", None)
+        self.start_server()
+
+    def start_server(self):
+        """Makes the prefix, then starts its server to stay until close(),
+        and Wine's services with it, on /dev/null. A server that ends by
+        itself once the last program has ended can still be going down when
+        the next program starts, as between the test suites once (there a
+        program then ended with no output; here a restarted velkor.exe once
+        showed no window in 180 s under load). Started by a program instead,
+        the services would hold its output open."""
         subprocess.run([os.path.join(HERE, "wine-prefix.sh")], env=self.env, check=True)
+        for command in (WINESERVER + ["-p"], WINE + ["cmd", "/c", "exit"]):
+            subprocess.run(command, env=self.env, check=True, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def close(self):
         # Every Wine process of the prefix ends with the display.
@@ -105,8 +118,12 @@ class WineVelkor(e2e.Velkor):
         return found[0] if found else None
 
     def start(self, title="Velkor"):
-        self.process = subprocess.Popen(WINE + [self.binary], env=self.env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        # Into a file, not a pipe: nothing waits for the end of a file that
+        # a Wine process started by this one still holds.
+        with tempfile.TemporaryFile(dir=self.session.runtime_dir) as output:
+            self.process = subprocess.Popen(WINE + [self.binary], env=self.env,
+                                            stdin=subprocess.DEVNULL, stdout=output,
+                                            stderr=output)
         self.window = self.wait_window(title)
         return self.window
 
@@ -125,7 +142,9 @@ class WineVelkor(e2e.Velkor):
     def wait_window(self, title, timeout=60):
         wid = e2e.wait_for(lambda: (self.windows_named(title) or [None])[0], timeout=timeout)
         if not wid:
-            raise AssertionError("window %r did not appear" % title)
+            code = self.process.poll()
+            raise AssertionError("window %r did not appear; velkor.exe %s" % (
+                title, "is still running" if code is None else "ended with %d" % code))
         return wid
 
     def frame(self, wid=None):
@@ -458,14 +477,12 @@ class FramedByWineSession(WineSession):
         e2e.XSession.__init__(self, window_manager=True, size="1920x1080x24")
         self.env.update(WINEPREFIX=os.environ["WINEPREFIX"] + "-frames", LC_ALL="ja_JP.UTF-8")
         self.env.pop("WINEPATH", None)
-        subprocess.run([os.path.join(HERE, "wine-prefix.sh")], env=self.env, check=True)
+        self.start_server()
         for key, name, kind, value in (
                 (r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", str(dpi)),
                 (r"HKCU\Software\Wine\X11 Driver", "Decorated", "REG_SZ", "N")):
             subprocess.run(WINE + ["reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"],
                            env=self.env, check=True, capture_output=True)
-        # Settled before the program starts, so that it reads them.
-        subprocess.run(WINESERVER + ["-w"], env=self.env, check=False)
         # No stored position: the main window opens centred, with room on
         # its right.
         for folder in glob.glob(os.path.join(self.env["WINEPREFIX"], "drive_c", "users", "*",
