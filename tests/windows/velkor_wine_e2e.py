@@ -82,20 +82,13 @@ class WineSession(e2e.XSession):
         super().__init__(window_manager=True, size="1920x1080x24")
         self.env.update(WINEPREFIX=os.environ["WINEPREFIX"], LC_ALL="ja_JP.UTF-8")
         self.env.pop("WINEPATH", None)
-        self.start_server()
-
-    def start_server(self):
-        """Makes the prefix, then starts its server to stay until close(),
-        and Wine's services with it, on /dev/null. A server that ends by
-        itself once the last program has ended can still be going down when
-        the next program starts, as between the test suites once (there a
-        program then ended with no output; here a restarted velkor.exe once
-        showed no window in 180 s under load). Started by a program instead,
-        the services would hold its output open."""
         subprocess.run([os.path.join(HERE, "wine-prefix.sh")], env=self.env, check=True)
-        for command in (WINESERVER + ["-p"], WINE + ["cmd", "/c", "exit"]):
-            subprocess.run(command, env=self.env, check=True, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def settle(self):
+        """Waits until the prefix's server has ended by itself, a few seconds
+        after its last program. A program started while it is going down can
+        meet it half gone, as the test suites' programs once did."""
+        subprocess.run(WINESERVER + ["-w"], env=self.env, check=False, timeout=120)
 
     def close(self):
         # Every Wine process of the prefix ends with the display.
@@ -118,8 +111,9 @@ class WineVelkor(e2e.Velkor):
         return found[0] if found else None
 
     def start(self, title="Velkor"):
-        # Into a file, not a pipe: nothing waits for the end of a file that
-        # a Wine process started by this one still holds.
+        # Into a file, not a pipe: Wine's services, started by the first
+        # program of the prefix, hold its output as long as they run, and
+        # nothing waits for the end of a file.
         with tempfile.TemporaryFile(dir=self.session.runtime_dir) as output:
             self.process = subprocess.Popen(WINE + [self.binary], env=self.env,
                                             stdin=subprocess.DEVNULL, stdout=output,
@@ -291,6 +285,7 @@ class WineProgramTest(unittest.TestCase):
         self.assertRegex(stored, r"\A\[Setting\]\nHenhou=Per\nTp=-?\d+\nLf=-?\d+\n\Z")
 
         # Restarted: the place and per cent come back.
+        self.x.settle()
         app.start()
         frame = app.settled_frame()
         self.assertEqual(frame[:2], moved[:2])
@@ -442,6 +437,7 @@ class WineVisibleFocusTest(unittest.TestCase):
                 self.x = WineSession()
                 try:
                     self.set_dpi(self.x, dpi)
+                    self.x.settle()
                     app = WineVelkor(self.x, os.path.join(self.stage, "velkor.exe"))
                     try:
                         app.start()
@@ -477,12 +473,14 @@ class FramedByWineSession(WineSession):
         e2e.XSession.__init__(self, window_manager=True, size="1920x1080x24")
         self.env.update(WINEPREFIX=os.environ["WINEPREFIX"] + "-frames", LC_ALL="ja_JP.UTF-8")
         self.env.pop("WINEPATH", None)
-        self.start_server()
+        subprocess.run([os.path.join(HERE, "wine-prefix.sh")], env=self.env, check=True)
         for key, name, kind, value in (
                 (r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", str(dpi)),
                 (r"HKCU\Software\Wine\X11 Driver", "Decorated", "REG_SZ", "N")):
             subprocess.run(WINE + ["reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"],
                            env=self.env, check=True, capture_output=True)
+        # Settled before the program starts, so that it reads them.
+        self.settle()
         # No stored position: the main window opens centred, with room on
         # its right.
         for folder in glob.glob(os.path.join(self.env["WINEPREFIX"], "drive_c", "users", "*",
