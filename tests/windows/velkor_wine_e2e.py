@@ -78,11 +78,21 @@ class PackageLayoutTest(unittest.TestCase):
 class WineSession(e2e.XSession):
     """Xvfb and openbox, and a Wine prefix that lives as long as they do."""
 
-    def __init__(self):
+    def __init__(self, prefix=None):
         super().__init__(window_manager=True, size="1920x1080x24")
-        self.env.update(WINEPREFIX=os.environ["WINEPREFIX"], LC_ALL="ja_JP.UTF-8")
+        self.env.update(WINEPREFIX=prefix or os.environ["WINEPREFIX"], LC_ALL="ja_JP.UTF-8")
         self.env.pop("WINEPATH", None)
-        subprocess.run([os.path.join(HERE, "wine-prefix.sh")], env=self.env, check=True)
+        try:
+            subprocess.run([os.path.join(HERE, "wine-prefix.sh")], env=self.env, check=True)
+            self.prepare()
+        except BaseException:
+            # The caller gets no session to close: the X server and the
+            # window manager started above would be left running.
+            self.close()
+            raise
+
+    def prepare(self):
+        """What the prefix needs before a program of the session starts."""
 
     def settle(self):
         """Waits until the prefix's server has ended by itself, a few seconds
@@ -470,12 +480,12 @@ class FramedByWineSession(WineSession):
     the dpi): the frames the program places are then the frames that show."""
 
     def __init__(self, dpi):
-        e2e.XSession.__init__(self, window_manager=True, size="1920x1080x24")
-        self.env.update(WINEPREFIX=os.environ["WINEPREFIX"] + "-frames", LC_ALL="ja_JP.UTF-8")
-        self.env.pop("WINEPATH", None)
-        subprocess.run([os.path.join(HERE, "wine-prefix.sh")], env=self.env, check=True)
+        self.dpi = dpi
+        super().__init__(os.environ["WINEPREFIX"] + "-frames")
+
+    def prepare(self):
         for key, name, kind, value in (
-                (r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", str(dpi)),
+                (r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", str(self.dpi)),
                 (r"HKCU\Software\Wine\X11 Driver", "Decorated", "REG_SZ", "N")):
             subprocess.run(WINE + ["reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"],
                            env=self.env, check=True, capture_output=True)
