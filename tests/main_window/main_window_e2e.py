@@ -307,15 +307,9 @@ class VisibleFocusTest(MainWindowTestCase):
     times: captures of the button with and without the focus differ by at
     least a dotted line along half its outline."""
 
-    @staticmethod
-    def focus_mark(size):
-        """The pixels a focus mark changes at the least: a dotted line along
-        half the control's outline."""
-        return (size[0] + size[1]) // 2
-
     def assertShowsTheFocus(self, without, with_focus, size):
         self.assertGreaterEqual(self.x.differing_pixels(without, with_focus),
-                                self.focus_mark(size))
+                                e2e.focus_mark(size))
 
     def test_calculate_shows_the_focus_on_both_windows(self):
         shots = tempfile.mkdtemp(prefix="velkor-focus-")
@@ -330,7 +324,7 @@ class VisibleFocusTest(MainWindowTestCase):
                 app.key(*["Tab"] * 6)
                 self.x.steady_capture_control(app.window, "Command1", path("main-with"),
                                               changed_from=path("main-without"),
-                                              at_least=self.focus_mark(size))
+                                              at_least=e2e.focus_mark(size))
                 self.assertShowsTheFocus(path("main-without"), path("main-with"), size)
 
                 # The pad opens with the focus on its 計算: Tab takes it away,
@@ -346,7 +340,7 @@ class VisibleFocusTest(MainWindowTestCase):
                 app.key("shift+Tab")
                 self.x.steady_capture_control(pad, "Command2", path("pad-with"), window="Form3",
                                               changed_from=path("pad-without"),
-                                              at_least=self.focus_mark(size))
+                                              at_least=e2e.focus_mark(size))
                 self.assertShowsTheFocus(path("pad-without"), path("pad-with"), size)
                 app.focus()
                 app.key("ctrl+e")

@@ -71,6 +71,12 @@ def accessible_name(name, window="Form1"):
     return layout()[window]["controls"][name]["accessibleName"]
 
 
+def focus_mark(size):
+    """The pixels a focus mark on a control of this (width, height) changes
+    at the least: a dotted line along half its outline."""
+    return (size[0] + size[1]) // 2
+
+
 def control_rect(width, height, name, window="Form1"):
     """A control's (x, y, width, height) in a top-level window's pixels, given
     the window's size on screen. The layout is scaled to the width the window

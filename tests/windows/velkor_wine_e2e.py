@@ -131,17 +131,17 @@ class WineVelkor(e2e.Velkor):
         self.window = self.wait_window(title)
         return self.window
 
-    def windows_named(self, title):
-        """Visible windows of this program with this title. Read through
+    def windows(self):
+        """This program's visible windows, as (id, title). Read through
         getwindowname: xdotool's name search does not match a Japanese title."""
         ids = self.session.run("xdotool", "search", "--onlyvisible", "--pid",
                                str(self.process.pid), "--name", ".", check=False).stdout.split()
-        named = []
-        for wid in ids:
-            name = self.session.run("xdotool", "getwindowname", wid, check=False).stdout.strip()
-            if name == title:
-                named.append(wid)
-        return named
+        return [(wid, self.session.run("xdotool", "getwindowname", wid,
+                                       check=False).stdout.strip()) for wid in ids]
+
+    def windows_named(self, title):
+        """Visible windows of this program with this title."""
+        return [wid for wid, name in self.windows() if name == title]
 
     def wait_window(self, title, timeout=60):
         wid = e2e.wait_for(lambda: (self.windows_named(title) or [None])[0], timeout=timeout)
@@ -257,12 +257,8 @@ class WineProgramTest(unittest.TestCase):
         if code is None:
             # Which it was: a window left open (the keys went elsewhere) or
             # a program that closed its windows and then did not end.
-            shown = [app.session.run("xdotool", "getwindowname", wid, check=False).stdout.strip()
-                     for wid in app.session.run("xdotool", "search", "--onlyvisible", "--pid",
-                                                str(app.process.pid), "--name", ".",
-                                                check=False).stdout.split()]
             self.fail("velkor.exe did not end within 60 s of Alt+F4; its windows then: %r"
-                      % shown)
+                      % [name for _, name in app.windows()])
         self.assertEqual(code, 0)
 
     def screenshot(self, name):
@@ -454,14 +450,12 @@ class WineVisibleFocusTest(unittest.TestCase):
                         app.settled_frame()
                         app.focus()
                         without = os.path.join(self.stage, "without-%d.png" % dpi)
-                        width, height = self.x.steady_capture_control(app.window, "Command1",
-                                                                      without)
+                        size = self.x.steady_capture_control(app.window, "Command1", without)
                         # Text1, the method group, Text2, the rounding group,
                         # Text4, Text5, then 計算.
                         app.key(*["Tab"] * 6)
                         with_focus = os.path.join(self.stage, "with-%d.png" % dpi)
-                        # At least a dotted line along half the button's outline.
-                        mark = (width + height) // 2
+                        mark = e2e.focus_mark(size)
                         self.x.steady_capture_control(app.window, "Command1", with_focus,
                                                       changed_from=without, at_least=mark)
                         self.assertGreaterEqual(self.x.differing_pixels(without, with_focus),
