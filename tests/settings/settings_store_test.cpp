@@ -731,6 +731,13 @@ void SettingsStoreTest::saveChangesOnlyItsOwnLine_data()
         << QByteArray("\xef\xbb\xbfx=1\n\"junk\n\n[Setting]\nHenhou=Per\n");
     QTest::newRow("old Mac line ends") << QByteArray("[Setting]\rHenhou=Wari\rTp=1\r")
                                        << QByteArray("[Setting]\rHenhou=Per\rTp=1\r");
+    QTest::newRow("added to a file of old Mac line ends with one")
+        << QByteArray("[Setting]\rTp=1\rShosho=Kirisute\r")
+        << QByteArray("[Setting]\rTp=1\rShosho=Kirisute\rHenhou=Per\r");
+    QTest::newRow("added to a file of old Mac line ends without a last one")
+        << QByteArray("[Setting]\rTp=1") << QByteArray("[Setting]\rTp=1\rHenhou=Per\r");
+    QTest::newRow("a section added to a file of old Mac line ends")
+        << QByteArray("[Other]\rx=1\r") << QByteArray("[Other]\rx=1\r\r[Setting]\rHenhou=Per\r");
 }
 
 // Every other byte stays: comments, other sections, unknown keys and lines
