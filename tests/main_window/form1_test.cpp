@@ -688,6 +688,14 @@ void Form1Test::badInputBeepsAndKeepsTheResults_data()
         << "−5" << whole;
     QTest::newRow("a minus sign before 32 000 nines as the rate")
         << "995" << false << "−" + QString(32000, u'9') << "" << whole;
+    QTest::newRow("a pasted amount with a NUL between its digits")
+        << QString::fromUtf16(u"10\u000000", 5) << false << "3"
+        << "" << whole;
+    QTest::newRow("a pasted amount with a zero-width space between its digits")
+        << u"1\u200B000"_qs << false << "3"
+        << "" << whole;
+    QTest::newRow("a pasted tenths rate with a NUL between its digits")
+        << "995" << false << QString::fromUtf16(u"1\u00005", 3) << "" << whole;
     QTest::newRow("an amount whose currency form would not fit its field whole")
         << "1234567890123" << false << "3"
         << "" << 16;
