@@ -1441,6 +1441,7 @@ void SettingsStoreTest::saveRemovesWhatAKilledSaveLeft()
     // Something there that no save of ours leaves stays as it is, and the
     // save still lands.
     const QString temporary = m_path + QStringLiteral(".saving");
+#ifndef Q_OS_WIN // QFile::link makes a shortcut there, which is a file
     const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
     writeFile(elsewhere, "not ours");
     QVERIFY(QFile::link(elsewhere, temporary));
@@ -1449,6 +1450,7 @@ void SettingsStoreTest::saveRemovesWhatAKilledSaveLeft()
     QVERIFY(QFileInfo(temporary).isSymLink());
     QCOMPARE(fileContents(elsewhere), QByteArray("not ours"));
     QVERIFY(QFile::remove(temporary));
+#endif
     QVERIFY(QDir().mkpath(temporary));
     QVERIFY(store.saveMethod(DiscountMethod::Tenths));
     QCOMPARE(methodIn(store), DiscountMethod::Tenths);
