@@ -4,7 +4,9 @@
 # processes, each saving one key of its own over and over (two of each
 # version, turn about), count the lost updates: a value a process saved that
 # is gone again before its next save (bench/settings_saver.cpp). Prints one
-# line per run: the versions, the saves made, lost updates and failed saves.
+# line per run: the versions, the saves made, lost updates and failed saves
+# (a save gives up after waiting 2 s for the lock), in all and of the first
+# version's processes + the second's.
 #
 #   bench/settings_versions.sh [saves in all, default 60000] [earlier commit,
 #       default b9d8cce] [this version: a commit, or a build folder of this
@@ -75,13 +77,20 @@ run() {
     for pid in "${pids[@]}"; do
         wait "$pid"
     done
-    local lost=0 failed=0 l f
+    # Totals, then the failed saves of A's processes and of B's.
+    local lost=0 failed=0 failed_a=0 failed_b=0 l f
     for key in Tp Lf Henhou Shosho; do
         read -r _ l _ f <"$folder/$key.out"
         lost=$((lost + l))
         failed=$((failed + f))
+        if [[ $key == Tp || $key == Henhou ]]; then
+            failed_a=$((failed_a + f))
+        else
+            failed_b=$((failed_b + f))
+        fi
     done
-    printf '%-26s %8d saves %6d lost %6d failed\n' "$name" $((per_process * 4)) "$lost" "$failed"
+    printf '%-26s %8d saves %6d lost %6d failed (%d + %d)\n' "$name" $((per_process * 4)) \
+        "$lost" "$failed" "$failed_a" "$failed_b"
 }
 
 run "earlier only" "$old_saver" "$old_saver"
