@@ -121,7 +121,8 @@ std::optional<QByteArray> withValues(QByteArrayView contents,
 {
     std::vector<QStringView> keys;
     for (const auto &[key, text] : assignments) {
-        if (std::ranges::none_of(settings_values::kKeys, [&](auto k) { return k.name == key; }) ||
+        if (std::ranges::find(settings_values::kKeys, QStringView(key),
+                              &settings_values::Key::name) == std::end(settings_values::kKeys) ||
             std::ranges::find(keys, key) != keys.end() || !readsBackAsItself(text)) {
             return std::nullopt;
         }
