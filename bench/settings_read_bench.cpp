@@ -4,6 +4,7 @@
 
 #include "locale_number.h"
 #include "settings_store.h"
+#include "settings_testing.h"
 #include "settings_values.h"
 
 #include <QCoreApplication>
@@ -65,12 +66,14 @@ int main(int argc, char **argv)
                            sv::methodOf(snapshot.method) && sv::roundingOf(snapshot.rounding);
                 }));
     std::printf("%-40s %10.2f us\n", "save one entry (lock, write, rename)",
-                microsecondsPerRun([&] { return store.save(method, QStringLiteral("Per")); }));
+                microsecondsPerRun([&] {
+                    return velkor::SettingsTesting::save(store, method, QStringLiteral("Per"));
+                }));
     bool isPerCent = false;
     std::printf("%-40s %10.2f us\n", "save a changed entry", microsecondsPerRun([&] {
                     isPerCent = !isPerCent;
-                    return store.save(method,
-                                      isPerCent ? QStringLiteral("Per") : QStringLiteral("Wari"));
+                    return velkor::SettingsTesting::save(
+                        store, method, isPerCent ? QStringLiteral("Per") : QStringLiteral("Wari"));
                 }));
 
     // A hand-damaged file: a variant nested 22 000 deep (418 KB), which the

@@ -9,9 +9,16 @@
 // so any other value means another save wrote back what it had read before
 // this one's save: a lost update. Prints "lost <n> failed <n>".
 //
-// Only SettingsStore(path) and save(key, text) are used: every version has
-// them.
+// Only SettingsStore(path) and saving one key's text are used: every version
+// can do that, earlier ones through SettingsStore::save(key, text), this one
+// through its test-only header.
 #include "settings_store.h"
+#if __has_include("settings_testing.h")
+#include "settings_testing.h"
+#define VELKOR_SAVE(store, key, text) velkor::SettingsTesting::save(store, key, text)
+#else
+#define VELKOR_SAVE(store, key, text) (store).save(key, text)
+#endif
 
 #include <QCoreApplication>
 #include <QFile>
@@ -63,7 +70,7 @@ int main(int argc, char **argv)
             ++lost;
         }
         const QByteArray text = QByteArray::number(i);
-        if (store.save(key, QString::fromLatin1(text))) {
+        if (VELKOR_SAVE(store, key, QString::fromLatin1(text))) {
             last = text;
         } else {
             ++failed;

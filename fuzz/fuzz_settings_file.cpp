@@ -11,6 +11,7 @@
 #include "fuzz_support.h"
 #include "settings_change.h"
 #include "settings_store.h"
+#include "settings_testing.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@ using namespace velkor;
 using velkor::fuzz::check;
 using velkor::fuzz::describe;
 using StoredValue = settings_values::StoredValue;
+namespace sv = settings_values;
 
 namespace {
 
@@ -50,8 +52,11 @@ std::string describeValue(const StoredValue &value)
 
 std::string describeSnapshot(const SettingsSnapshot &snapshot)
 {
-    return describeValue(snapshot.top) + " " + describeValue(snapshot.left) + " " +
-           describeValue(snapshot.method) + " " + describeValue(snapshot.rounding);
+    std::string described;
+    for (const sv::Key &key : sv::kKeys) {
+        described += (described.empty() ? "" : " ") + describeValue(snapshot.*key.value);
+    }
+    return described;
 }
 
 bool isWritable(const QString &text)
@@ -74,9 +79,9 @@ QByteArray checkSave(SettingsStore &store, const QByteArray &before, const QStri
                      const QString &text, const LocaleNumbers &numbers)
 {
     const SettingsSnapshot old = store.snapshot();
-    const bool isSaved = store.save(key, text);
+    const bool isSaved = SettingsTesting::save(store, key, text);
     // As text: a UTF-16 file that already holds the saved value stays UTF-16.
-    const QByteArray raw = fileContents(store.filePath());
+    const QByteArray raw = fileContents(SettingsTesting::filePath(store));
     const QByteArray after = settings_file::asUtf8(raw).value_or(raw);
     const SettingsSnapshot now = store.snapshot();
     const auto describeChange = [&] {
@@ -89,15 +94,10 @@ QByteArray checkSave(SettingsStore &store, const QByteArray &before, const QStri
         check(after == before, numbers, "a refused save changes nothing", describeChange);
         return after;
     }
-    const std::pair<QStringView, const StoredValue SettingsSnapshot::*> entries[] = {
-        {u"Tp", &SettingsSnapshot::top},
-        {u"Lf", &SettingsSnapshot::left},
-        {u"Henhou", &SettingsSnapshot::method},
-        {u"Shosho", &SettingsSnapshot::rounding}};
-    for (const auto &[name, member] : entries) {
+    for (const sv::Key &entry : sv::kKeys) {
         const StoredValue expected =
-            name == key ? StoredValue{StoredValue::Kind::Text, text} : old.*member;
-        check(now.*member == expected, numbers, "a save sets its entry and keeps the others",
+            entry.name == key ? StoredValue{StoredValue::Kind::Text, text} : old.*entry.value;
+        check(now.*entry.value == expected, numbers, "a save sets its entry and keeps the others",
               describeChange);
     }
     const QString beyond = test::changeBeyondTheSavedLine(before, after, key);

@@ -23,26 +23,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto twips = static_cast<qint32>(high << 16 | input.word());
     const QString text = input.rest();
 
-    const std::optional<DiscountMethod> method = sv::decodeMethod(text);
-    const bool isMethodText = text == QStringView(sv::kTenths) || text == QStringView(sv::kPerCent);
+    const sv::StoredValue stored{sv::StoredValue::Kind::Text, text};
+    const std::optional<DiscountMethod> method = sv::methodOf(stored);
+    const bool isMethodText = text == u"Wari" || text == u"Per";
     check(method.has_value() == isMethodText, numbers, "only the exact method texts decode",
           [&] { return describe(text); });
     if (method) {
-        check(sv::encodeMethod(*method) == text, numbers, "a method encodes to its own text",
+        check(sv::encode(sv::kMethod, *method) == text, numbers, "a method encodes to its own text",
               [&] { return describe(text); });
     }
 
-    const std::optional<RoundingRule> rounding = sv::decodeRounding(text);
-    const bool isRoundingText =
-        text == QStringView(sv::kHalfUp) || text == QStringView(sv::kTruncate);
+    const std::optional<RoundingRule> rounding = sv::roundingOf(stored);
+    const bool isRoundingText = text == u"4sha5nyu" || text == u"Kirisute";
     check(rounding.has_value() == isRoundingText, numbers, "only the exact rounding texts decode",
           [&] { return describe(text); });
     if (rounding) {
-        check(sv::encodeRounding(*rounding) == text, numbers,
+        check(sv::encode(sv::kRounding, *rounding) == text, numbers,
               "a rounding rule encodes to its own text", [&] { return describe(text); });
     }
 
-    const QString written = sv::encodePosition(twips);
+    // Positions are stored as their plain digits.
+    const QString written = QString::number(twips);
     const qint32 back = sv::decodePosition(written, numbers);
     check(back == twips, numbers, "a stored position reads back as itself", [&] {
         return std::to_string(twips) + " is stored " + describe(written) + " and reads as " +

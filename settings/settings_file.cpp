@@ -1,5 +1,7 @@
 #include "settings_file.h"
 
+#include "settings_testing.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -118,7 +120,8 @@ std::optional<QByteArray> withValues(QByteArrayView contents,
 {
     std::vector<QStringView> keys;
     for (const auto &[key, text] : assignments) {
-        if (std::ranges::find(settings_values::kKeys, key) == std::end(settings_values::kKeys) ||
+        if (std::ranges::find(settings_values::kKeys, QStringView(key),
+                              &settings_values::Key::name) == std::end(settings_values::kKeys) ||
             std::ranges::find(keys, key) != keys.end() || !readsBackAsItself(text)) {
             return std::nullopt;
         }

@@ -29,10 +29,6 @@ using Assignment = std::pair<QString, QString>; // key, text
 // The value of each key in the "Setting" sections.
 std::vector<StoredValue> valuesOf(QByteArrayView contents, std::span<const QStringView> keys);
 
-// Where the value of key sits in contents (the blanks and comment around it
-// excluded); nothing when the key has no line.
-std::optional<std::pair<qsizetype, qsizetype>> valueRange(QByteArrayView contents, QStringView key);
-
 // contents with each key's value replaced where it stands, or its line added
 // to the last "Setting" section (or a section added at the end); every other
 // byte stays. Nothing when a key is not one of the four or is given twice, or

@@ -450,14 +450,14 @@ SettingsSnapshot SettingsStore::snapshot() const
     if (!contents) {
         return {};
     }
-    const std::vector<sv::StoredValue> values = settings_file::valuesOf(*contents, sv::kKeys);
-    return {values[0], values[1], values[2], values[3]};
-}
-
-bool SettingsStore::save(const QString &key, const QString &text)
-{
-    const Assignment assignment{key, text};
-    return save(std::span<const Assignment>(&assignment, 1));
+    std::array<QStringView, std::size(sv::kKeys)> names;
+    std::ranges::transform(sv::kKeys, names.begin(), &sv::Key::name);
+    const std::vector<sv::StoredValue> values = settings_file::valuesOf(*contents, names);
+    SettingsSnapshot snapshot;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        snapshot.*sv::kKeys[k].value = values[k];
+    }
+    return snapshot;
 }
 
 bool SettingsStore::save(std::span<const Assignment> assignments)
@@ -472,26 +472,24 @@ bool SettingsStore::save(std::span<const Assignment> assignments)
 
 bool SettingsStore::saveMethod(DiscountMethod method)
 {
-    return save(QString::fromUtf16(sv::kMethodKey), sv::encodeMethod(method));
+    const Assignment entry{sv::kMethod.key.name.toString(), sv::encode(sv::kMethod, method)};
+    return save({&entry, 1});
 }
 
 bool SettingsStore::saveRounding(RoundingRule rule)
 {
-    return save(QString::fromUtf16(sv::kRoundingKey), sv::encodeRounding(rule));
+    const Assignment entry{sv::kRounding.key.name.toString(), sv::encode(sv::kRounding, rule)};
+    return save({&entry, 1});
 }
 
+// Plain digits, which read back the same in every locale.
 bool SettingsStore::savePosition(qint32 topTwips, qint32 leftTwips)
 {
     const Assignment position[] = {
-        {QString::fromUtf16(sv::kTopKey), sv::encodePosition(topTwips)},
-        {QString::fromUtf16(sv::kLeftKey), sv::encodePosition(leftTwips)},
+        {sv::kTop.name.toString(), QString::number(topTwips)},
+        {sv::kLeft.name.toString(), QString::number(leftTwips)},
     };
     return save(position);
-}
-
-QString SettingsStore::filePath() const
-{
-    return m_filePath;
 }
 
 } // namespace velkor

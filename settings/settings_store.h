@@ -2,22 +2,13 @@
 
 #include "discount.h"
 #include "settings_file.h"
+#include "settings_values.h"
 
 #include <QString>
 
 #include <span>
 
 namespace velkor {
-
-// The four entries from one read of the file, so that start-up restores the
-// position and the choices from the same file.
-struct SettingsSnapshot
-{
-    settings_values::StoredValue top;      // "Tp"
-    settings_values::StoredValue left;     // "Lf"
-    settings_values::StoredValue method;   // "Henhou"
-    settings_values::StoredValue rounding; // "Shosho"
-};
 
 // The four stored entries, per user, in a file of the store's own format
 // (settings_file.h). Every read goes to the file afresh and every save is on
@@ -35,20 +26,21 @@ public:
 
     SettingsSnapshot snapshot() const;
 
-    // Each is false when the save was not written (settings_file::withValues refuses some).
-    bool save(const QString &key, const QString &text);
-    // Several entries in one save: another process sees all of them or none.
-    bool save(std::span<const Assignment> assignments);
+    // Each is false when the save was not written.
     bool saveMethod(DiscountMethod method);
     bool saveRounding(RoundingRule rule);
     // Both edges in one save: two instances closing at once leave the
     // position of one of them, never the top of one and the left of the other.
     bool savePosition(qint32 topTwips, qint32 leftTwips);
 
-    QString filePath() const;
-
 private:
     QString m_filePath;
+
+    // Tests save any key and text, and several at once, through settings_testing.h.
+    friend struct SettingsTesting;
+    // Several entries in one save: another process sees all of them or none.
+    // False when settings_file::withValues refuses them.
+    bool save(std::span<const Assignment> assignments);
 };
 
 } // namespace velkor

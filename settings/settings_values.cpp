@@ -5,45 +5,6 @@
 
 namespace velkor::settings_values {
 
-QString encodeMethod(DiscountMethod method)
-{
-    return QString::fromUtf16(method == DiscountMethod::PerCent ? kPerCent : kTenths);
-}
-
-std::optional<DiscountMethod> decodeMethod(QStringView text)
-{
-    return text == QStringView(kTenths)    ? std::optional(DiscountMethod::Tenths)
-           : text == QStringView(kPerCent) ? std::optional(DiscountMethod::PerCent)
-                                           : std::nullopt;
-}
-
-QString encodeRounding(RoundingRule rule)
-{
-    return QString::fromUtf16(rule == RoundingRule::Truncate ? kTruncate : kHalfUp);
-}
-
-std::optional<RoundingRule> decodeRounding(QStringView text)
-{
-    return text == QStringView(kHalfUp)     ? std::optional(RoundingRule::HalfUp)
-           : text == QStringView(kTruncate) ? std::optional(RoundingRule::Truncate)
-                                            : std::nullopt;
-}
-
-// A value that is no text is no choice; a missing one is the default.
-std::optional<DiscountMethod> methodOf(const StoredValue &value)
-{
-    return value.kind == StoredValue::Kind::NotText
-               ? std::nullopt
-               : decodeMethod(value.isAbsent() ? QStringView(kTenths) : value.text);
-}
-
-std::optional<RoundingRule> roundingOf(const StoredValue &value)
-{
-    return value.kind == StoredValue::Kind::NotText
-               ? std::nullopt
-               : decodeRounding(value.isAbsent() ? QStringView(kHalfUp) : value.text);
-}
-
 qint32 decodePosition(QStringView text, const LocaleNumbers &numbers)
 {
     // Stored positions and the caller's defaults are plain decimal texts with
@@ -66,11 +27,6 @@ qint32 positionOf(const StoredValue &value, QStringView defaultText, const Local
         return 0;
     }
     return decodePosition(value.isAbsent() ? defaultText : QStringView(value.text), numbers);
-}
-
-QString encodePosition(qint32 twips)
-{
-    return QString::number(twips);
 }
 
 } // namespace velkor::settings_values

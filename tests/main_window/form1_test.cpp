@@ -194,7 +194,7 @@ QString Form1Test::stored(const QString &key) const
 
 void Form1Test::store(const QString &key, const QString &text)
 {
-    QVERIFY(m_fixture.store().save(key, text));
+    QVERIFY(velkor::SettingsTesting::save(m_fixture.store(), key, text));
 }
 
 template <typename T> T *Form1Test::control(const QString &name)

@@ -1,6 +1,6 @@
 #include "locale_number.h"
 #include "settings_change.h"
-#include "settings_store.h"
+#include "settings_testing.h"
 #include "stored_text.h"
 
 #include <QCoreApplication>
@@ -174,7 +174,7 @@ qint32 leftIn(const SettingsStore &store, const QString &defaultText, const Loca
 
 QString textIn(const SettingsStore &store, const QString &key, const QString &absent)
 {
-    return test::storedText(store.filePath(), key, absent);
+    return test::storedText(SettingsTesting::filePath(store), key, absent);
 }
 
 } // namespace
@@ -280,7 +280,8 @@ void SettingsStoreTest::defaultLocationIsThePerUserConfigFile()
         configHome = QDir::homePath() + QStringLiteral("/.config");
     }
 #endif
-    QCOMPARE(SettingsStore().filePath(), configHome + QStringLiteral("/Velkor/Velkor.conf"));
+    QCOMPARE(SettingsTesting::filePath(SettingsStore()),
+             configHome + QStringLiteral("/Velkor/Velkor.conf"));
 }
 
 void SettingsStoreTest::savedChoiceIsReadBack_data()
@@ -330,7 +331,7 @@ void SettingsStoreTest::savedTextIsReadBackExactly()
 {
     QFETCH(QString, text);
     SettingsStore store(m_path);
-    QVERIFY(store.save(QStringLiteral("Henhou"), text));
+    QVERIFY(SettingsTesting::save(store, QStringLiteral("Henhou"), text));
     QCOMPARE(store.snapshot().method, (StoredValue{StoredValue::Kind::Text, text}));
     QCOMPARE(fileContents(m_path), "[Setting]\nHenhou=" + text.toUtf8() + '\n');
 }
@@ -359,19 +360,19 @@ void SettingsStoreTest::textThatWouldReadBackAsSomethingElseIsRefused()
     QFETCH(QString, text);
     writeFile(m_path, "[Setting]\nHenhou=Wari\n");
     SettingsStore store(m_path);
-    QVERIFY(!store.save(QStringLiteral("Henhou"), text));
+    QVERIFY(!SettingsTesting::save(store, QStringLiteral("Henhou"), text));
     const Assignment both[] = {{QStringLiteral("Tp"), QStringLiteral("1")},
                                {QStringLiteral("Shosho"), text}};
-    QVERIFY(!store.save(both));
+    QVERIFY(!SettingsTesting::save(store, both));
     QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Wari\n"));
 }
 
 void SettingsStoreTest::saveIsOnDiskBeforeItReturns()
 {
     SettingsStore store(m_path);
-    QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
+    QVERIFY(SettingsTesting::save(store, QStringLiteral("Henhou"), QStringLiteral("Per")));
     QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\n"));
-    QVERIFY(store.save(QStringLiteral("Tp"), QStringLiteral("1200")));
+    QVERIFY(SettingsTesting::save(store, QStringLiteral("Tp"), QStringLiteral("1200")));
     QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\nTp=1200\n"));
     // Nothing is left beside the file and its lock: no half-written copy.
     QCOMPARE(QDir(QFileInfo(m_path).absolutePath())
@@ -393,7 +394,7 @@ void SettingsStoreTest::saveReplacesTheFileWhole()
     QVERIFY(before.open(QIODevice::ReadOnly));
 
     SettingsStore store(m_path);
-    QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
+    QVERIFY(SettingsTesting::save(store, QStringLiteral("Henhou"), QStringLiteral("Per")));
 
     QCOMPARE(before.readAll(), QByteArray("[Setting]\nHenhou=Wari\nShosho=Kirisute\n"));
     QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\nShosho=Kirisute\n"));
@@ -419,11 +420,11 @@ void SettingsStoreTest::keysThatCannotBeWrittenAsTheyAreAreRefused()
     writeFile(m_path, "[Setting]\nHenhou=Wari\n");
     SettingsStore store(m_path);
     for (const char *key : {"", "Hen\nhou", "Tp=1\nHenhou", "Hen hou", "[Setting]", "割"}) {
-        QVERIFY2(!store.save(QString::fromUtf8(key), QStringLiteral("Per")), key);
+        QVERIFY2(!SettingsTesting::save(store, QString::fromUtf8(key), QStringLiteral("Per")), key);
     }
     const Assignment twice[] = {{QStringLiteral("Tp"), QStringLiteral("1")},
                                 {QStringLiteral("Tp"), QStringLiteral("2")}};
-    QVERIFY(!store.save(twice));
+    QVERIFY(!SettingsTesting::save(store, twice));
     QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Wari\n"));
 }
 
@@ -565,7 +566,7 @@ void SettingsStoreTest::entryThatIsNotOneText()
     QCOMPARE(leftIn(store, QStringLiteral("4612"), m_numbers), 480);
 
     // Saving over such an entry repairs it, and leaves the others as they were.
-    QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
+    QVERIFY(SettingsTesting::save(store, QStringLiteral("Henhou"), QStringLiteral("Per")));
     QCOMPARE(methodIn(store), DiscountMethod::PerCent);
     QCOMPARE(leftIn(store, QStringLiteral("4612"), m_numbers), 480);
     QVERIFY(fileContents(m_path).contains("\nShosho=" + value + "\nTp=" + value + "\n" + foreign));
@@ -644,15 +645,15 @@ void SettingsStoreTest::filesWrittenSoFarReadTheSame_data()
 namespace {
 
 // What an entry means to the program, whoever read it.
-QString meaningOf(const char16_t *key, const StoredValue &value, const LocaleNumbers &numbers)
+QString meaningOf(const sv::Key &key, const StoredValue &value, const LocaleNumbers &numbers)
 {
-    if (QStringView(key) == u"Henhou") {
+    if (key.value == sv::kMethod.key.value) {
         const std::optional<DiscountMethod> method = sv::methodOf(value);
-        return method ? sv::encodeMethod(*method) : QStringLiteral("no choice");
+        return method ? sv::encode(sv::kMethod, *method) : QStringLiteral("no choice");
     }
-    if (QStringView(key) == u"Shosho") {
+    if (key.value == sv::kRounding.key.value) {
         const std::optional<RoundingRule> rounding = sv::roundingOf(value);
-        return rounding ? sv::encodeRounding(*rounding) : QStringLiteral("no choice");
+        return rounding ? sv::encode(sv::kRounding, *rounding) : QStringLiteral("no choice");
     }
     return QString::number(sv::positionOf(value, u"4612.5", numbers));
 }
@@ -670,23 +671,20 @@ void SettingsStoreTest::filesWrittenSoFarReadTheSame()
     const QSettings settings(reference, QSettings::IniFormat);
     SettingsStore store(m_path);
     const SettingsSnapshot before = store.snapshot();
-    QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
+    QVERIFY(SettingsTesting::save(store, QStringLiteral("Henhou"), QStringLiteral("Per")));
     const SettingsSnapshot after = store.snapshot();
-    const std::pair<const char16_t *, const StoredValue *> keys[] = {{u"Tp", &before.top},
-                                                                     {u"Lf", &before.left},
-                                                                     {u"Shosho", &before.rounding},
-                                                                     {u"Henhou", &before.method}};
-    for (const auto &[key, value] : keys) {
-        const QString name = QString::fromUtf16(key);
+    for (const sv::Key &key : sv::kKeys) {
+        const StoredValue &value = before.*key.value;
+        const QString name = key.name.toString();
         const QVariant earlier = settings.value(QStringLiteral("Setting/") + name);
         const StoredValue wasRead = !earlier.isValid() ? StoredValue()
                                     : earlier.typeId() == QMetaType::QString
                                         ? StoredValue{StoredValue::Kind::Text, earlier.toString()}
                                         : StoredValue{StoredValue::Kind::NotText, {}};
         if (escaped.contains(name)) {
-            QCOMPARE(value->kind, StoredValue::Kind::NotText);
+            QCOMPARE(value.kind, StoredValue::Kind::NotText);
         } else {
-            QCOMPARE(meaningOf(key, *value, m_numbers), meaningOf(key, wasRead, m_numbers));
+            QCOMPARE(meaningOf(key, value, m_numbers), meaningOf(key, wasRead, m_numbers));
         }
     }
     QCOMPARE(after.top, before.top);
@@ -760,7 +758,8 @@ void SettingsStoreTest::saveChangesOnlyItsOwnLine()
         writeFile(m_path, file);
     }
     SettingsStore store(m_path);
-    const bool isSaved = store.save(QStringLiteral("Henhou"), QStringLiteral("Per"));
+    const bool isSaved =
+        SettingsTesting::save(store, QStringLiteral("Henhou"), QStringLiteral("Per"));
     QCOMPARE(fileContents(m_path), saved);
     QCOMPARE(isSaved, saved != file);
     if (isSaved) {
@@ -863,7 +862,7 @@ void SettingsStoreTest::saveKeepsWhatAnotherWriterJustSaved()
         writeFile(m_path, "[Setting]\nHenhou=Wari\nShosho=4sha5nyu\n");
         QCOMPARE(roundingIn(store), RoundingRule::HalfUp);
         writeFile(m_path, "[Setting]\nHenhou=Wari\nShosho=Kirisute\n");
-        QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
+        QVERIFY(SettingsTesting::save(store, QStringLiteral("Henhou"), QStringLiteral("Per")));
         QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nHenhou=Per\nShosho=Kirisute\n"));
     }
 }
@@ -873,8 +872,10 @@ void SettingsStoreTest::saveKeepsWhatAnotherWriterJustSaved()
 // would put back another's older value.
 void SettingsStoreTest::processesSavingAtOnceLoseNothing()
 {
-    const QStringList keys = {QStringLiteral("Tp"), QStringLiteral("Lf"), QStringLiteral("Henhou"),
-                              QStringLiteral("Shosho")};
+    QStringList keys;
+    for (const sv::Key &key : sv::kKeys) {
+        keys << key.name.toString();
+    }
     const int saves = 60;
     std::vector<std::unique_ptr<QProcess>> writers;
     for (const QString &key : keys) {
@@ -973,7 +974,7 @@ void SettingsStoreTest::damagedFile()
     QCOMPARE(textIn(store, QStringLiteral("Henhou"), QStringLiteral("none")), henhou);
     QCOMPARE(topIn(store, QStringLiteral("100"), m_numbers), 100);
 
-    QVERIFY(store.save(QStringLiteral("Shosho"), QStringLiteral("Kirisute")));
+    QVERIFY(SettingsTesting::save(store, QStringLiteral("Shosho"), QStringLiteral("Kirisute")));
     QCOMPARE(roundingIn(store), RoundingRule::Truncate);
     QCOMPARE(textIn(store, QStringLiteral("Henhou"), QStringLiteral("none")), henhou);
     QCOMPARE(test::changeBeyondTheSavedLine(file, fileContents(m_path), u"Shosho"), QString());
@@ -1026,7 +1027,7 @@ void SettingsStoreTest::pathThatIsNotARegularFile()
     QCOMPARE(methodIn(store), DiscountMethod::Tenths);
     QCOMPARE(topIn(store, QStringLiteral("300"), m_numbers), 300);
     QCOMPARE(leftIn(store, QStringLiteral("301"), m_numbers), 301);
-    QVERIFY(!store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
+    QVERIFY(!SettingsTesting::save(store, QStringLiteral("Henhou"), QStringLiteral("Per")));
     store.savePosition(10, 20);
     QCOMPARE(methodIn(store), DiscountMethod::Tenths);
     const QFileInfo after(m_path);
@@ -1044,7 +1045,7 @@ void SettingsStoreTest::settingsFolderThatIsAPlainFile()
     QVERIFY(QFile::rename(m_dir->filePath(QStringLiteral("placeholder")), folder));
 
     SettingsStore store(m_path);
-    QVERIFY(!store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
+    QVERIFY(!SettingsTesting::save(store, QStringLiteral("Henhou"), QStringLiteral("Per")));
     store.saveRounding(RoundingRule::Truncate);
     store.savePosition(10, 20);
     QCOMPARE(textIn(store, QStringLiteral("Henhou"), QStringLiteral("Wari")),
@@ -1230,7 +1231,7 @@ void SettingsStoreTest::fileNearTheSizeCapIsNeverLockedOut()
     writeFile(m_path, file);
 
     SettingsStore store(m_path);
-    QCOMPARE(store.save(QStringLiteral("Tp"), QStringLiteral("1234")), isSaved);
+    QCOMPARE(SettingsTesting::save(store, QStringLiteral("Tp"), QStringLiteral("1234")), isSaved);
     const QByteArray after = fileContents(m_path);
     if (isSaved) {
         QCOMPARE(after, file + "Tp=1234\n");
@@ -1239,7 +1240,7 @@ void SettingsStoreTest::fileNearTheSizeCapIsNeverLockedOut()
     }
     QCOMPARE(methodIn(store), DiscountMethod::PerCent);
     QCOMPARE(roundingIn(store), RoundingRule::Truncate);
-    QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Wari")));
+    QVERIFY(SettingsTesting::save(store, QStringLiteral("Henhou"), QStringLiteral("Wari")));
     QCOMPARE(methodIn(store), DiscountMethod::Tenths);
     QVERIFY(fileContents(m_path).contains("\nJunk=" + junk + '\n'));
 }
@@ -1299,7 +1300,8 @@ void SettingsStoreTest::fullDiskLeavesTheOldFileWhole()
     QVERIFY(filler.resize(qMax<qint64>(0, filler.size() / 4096 * 4096 - freeBytes)));
 
     SettingsStore store(path);
-    const bool isSaved = store.save(QStringLiteral("Henhou"), QStringLiteral("Per"));
+    const bool isSaved =
+        SettingsTesting::save(store, QStringLiteral("Henhou"), QStringLiteral("Per"));
     QCOMPARE(isSaved, fits);
     QByteArray expected = file;
     expected.replace("Henhou=Wari", "Henhou=Per");
@@ -1328,7 +1330,7 @@ void SettingsStoreTest::nothingIsWrittenOutsideTheSettingsFolder()
         writeFile(m_path, "[Setting]\nShosho=Kirisute\n");
         SettingsStore store(m_path);
         QCOMPARE(roundingIn(store), RoundingRule::Truncate);
-        QVERIFY(store.save(QStringLiteral("Henhou"), QStringLiteral("Per")));
+        QVERIFY(SettingsTesting::save(store, QStringLiteral("Henhou"), QStringLiteral("Per")));
         QCOMPARE(methodIn(store), DiscountMethod::PerCent);
         QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nShosho=Kirisute\nHenhou=Per\n"));
     }

@@ -1,7 +1,9 @@
 #include "locale_number.h"
+#include "settings_store.h"
 #include "settings_values.h"
 
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -67,7 +69,7 @@ void SettingsValuesTest::decodeMethod()
 {
     QFETCH(QString, text);
     QFETCH(std::optional<DiscountMethod>, expected);
-    QCOMPARE(sv::decodeMethod(text), expected);
+    QCOMPARE(sv::methodOf({sv::StoredValue::Kind::Text, text}), expected);
 }
 
 void SettingsValuesTest::decodeRounding_data()
@@ -89,19 +91,22 @@ void SettingsValuesTest::decodeRounding()
 {
     QFETCH(QString, text);
     QFETCH(std::optional<RoundingRule>, expected);
-    QCOMPARE(sv::decodeRounding(text), expected);
+    QCOMPARE(sv::roundingOf({sv::StoredValue::Kind::Text, text}), expected);
 }
 
 void SettingsValuesTest::encodedChoicesDecodeToThemselves()
 {
+    const auto asText = [](const QString &text) {
+        return sv::StoredValue{sv::StoredValue::Kind::Text, text};
+    };
     for (const DiscountMethod method : {DiscountMethod::Tenths, DiscountMethod::PerCent}) {
-        QCOMPARE(sv::decodeMethod(sv::encodeMethod(method)), method);
+        QCOMPARE(sv::methodOf(asText(sv::encode(sv::kMethod, method))), method);
     }
     for (const RoundingRule rule : {RoundingRule::HalfUp, RoundingRule::Truncate}) {
-        QCOMPARE(sv::decodeRounding(sv::encodeRounding(rule)), rule);
+        QCOMPARE(sv::roundingOf(asText(sv::encode(sv::kRounding, rule))), rule);
     }
-    QCOMPARE(sv::encodeMethod(DiscountMethod::PerCent), QStringLiteral("Per"));
-    QCOMPARE(sv::encodeRounding(RoundingRule::Truncate), QStringLiteral("Kirisute"));
+    QCOMPARE(sv::encode(sv::kMethod, DiscountMethod::PerCent), QStringLiteral("Per"));
+    QCOMPARE(sv::encode(sv::kRounding, RoundingRule::Truncate), QStringLiteral("Kirisute"));
 }
 
 void SettingsValuesTest::decodePosition_data()
@@ -157,7 +162,10 @@ void SettingsValuesTest::encodedPositionReadsBackInEveryLocale()
 {
     QFETCH(QLocale, locale);
     QFETCH(qint32, twips);
-    const QString text = sv::encodePosition(twips);
+    const QTemporaryDir folder;
+    SettingsStore store(folder.filePath(QStringLiteral("Velkor.conf")));
+    QVERIFY(store.savePosition(twips, 0));
+    const QString text = store.snapshot().top.text;
     QCOMPARE(text, QString::number(twips));
     QCOMPARE(sv::decodePosition(text, LocaleNumbers(locale)), twips);
 }

@@ -4,6 +4,7 @@
 // each base + 0 to base + count - 1.
 // Exits with the number of saves that failed or read back wrong.
 #include "settings_store.h"
+#include "settings_testing.h"
 #include "stored_text.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ int main(int argc, char **argv)
             continue;
         }
         const QString text = QString::number(i);
-        if (!store.save(key, text)) {
+        if (!velkor::SettingsTesting::save(store, key, text)) {
             qWarning("settings_writer: saving %s=%d failed", qPrintable(key), i);
             ++failures;
         } else if (const QString back = velkor::test::storedText(args.at(1), key, {});

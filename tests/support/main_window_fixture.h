@@ -14,6 +14,7 @@
 #include "form3.h"
 #include "recording_services.h"
 #include "settings_store.h"
+#include "settings_testing.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -141,7 +142,10 @@ public:
     // The window's store. Another SettingsStore on storeFilePath() sees what
     // a later reader would.
     SettingsStore &store() { return *m_store; }
-    QString storeFilePath() const { return m_store ? m_store->filePath() : QString(); }
+    QString storeFilePath() const
+    {
+        return m_store ? SettingsTesting::filePath(*m_store) : QString();
+    }
     // A path in the temporary folder, for files a test puts beside the store.
     QString filePath(const QString &name) const
     {

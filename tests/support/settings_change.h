@@ -3,7 +3,7 @@
 // The check that a save touched nothing but its own line, shared by the
 // settings store's tests and its fuzz target.
 
-#include "settings_file.h"
+#include "settings_testing.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

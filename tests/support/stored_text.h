@@ -12,12 +12,13 @@ namespace velkor::test {
 inline QString storedText(const QString &filePath, QStringView key, const QString &absent)
 {
     const SettingsSnapshot stored = SettingsStore(filePath).snapshot();
-    const settings_values::StoredValue *value = key == u"Tp"       ? &stored.top
-                                                : key == u"Lf"     ? &stored.left
-                                                : key == u"Henhou" ? &stored.method
-                                                : key == u"Shosho" ? &stored.rounding
-                                                                   : nullptr;
-    return value && value->kind == settings_values::StoredValue::Kind::Text ? value->text : absent;
+    for (const settings_values::Key &each : settings_values::kKeys) {
+        if (each.name == key) {
+            const settings_values::StoredValue &value = stored.*each.value;
+            return value.kind == settings_values::StoredValue::Kind::Text ? value.text : absent;
+        }
+    }
+    return absent;
 }
 
 } // namespace velkor::test
