@@ -70,7 +70,7 @@ class NumericPadTest(E2ETestCase):
         # to the pad and not to the main window, which would end the program.
         def pad_is_active():
             self.x.run("xdotool", "windowactivate", "--sync", pad_id, check=False)
-            return self.x.run("xdotool", "getactivewindow", check=False).stdout.strip() == pad_id
+            return self.x.active_window() == pad_id
         self.assertTrue(wait_for(pad_is_active, timeout=5), "the pad did not become active")
         app.key("alt+F4")
         self.assertTrue(wait_for(lambda: self.pad_window(app) is None), "the pad did not close")

@@ -360,9 +360,10 @@ class XSession:
 
     def window_size(self, wid):
         """The client window's width and height (not the window manager's frame)."""
-        out = self.xdotool("getwindowgeometry", "--shell", wid)
-        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-        return int(values["WIDTH"]), int(values["HEIGHT"])
+        rect = self.window_rect(wid)
+        if rect is None:
+            raise AssertionError("window %s is gone" % wid)
+        return rect[2:]
 
     def move_to_control(self, wid, name, window="Form1"):
         """Puts the pointer on the middle of the named control of the window."""
