@@ -37,9 +37,7 @@ class MainWindowTestCase(e2e.E2ETestCase):
         app = MainWindow(self.x, config_home=config_home, extra_env=extra_env)
         if config_home is None:
             self.addCleanup(app.cleanup)
-        app.start()
-        app.settled_frame()
-        app.focus()
+        app.start_ready()
         return app
 
     def assertEndedCleanly(self, app):
@@ -160,10 +158,8 @@ class StartUpAndClosingTest(MainWindowTestCase):
 
         for cycle in range(3):
             with self.subTest(cycle=cycle):
-                app.start()
-                frame = app.settled_frame()
+                frame = app.start_ready()
                 self.assertEqual(frame[:2], moved[:2])
-                app.focus()
                 if cycle == 0:
                     # Per cent came back: the second Tab stop is its field.
                     app.type("7")
@@ -228,9 +224,7 @@ class StartUpAndClosingTest(MainWindowTestCase):
         self.addCleanup(app.cleanup)
         app.env.pop("QT_QPA_PLATFORM", None)
         app.env["XDG_SESSION_TYPE"] = "wayland"
-        app.start()
-        frame = app.settled_frame()
-        app.focus()
+        frame = app.start_ready()
         app.key("ctrl+e")
         self.assertEndedCleanly(app)
         self.assertStoredFrame(app, frame)

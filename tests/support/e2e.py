@@ -501,6 +501,15 @@ class Velkor:
     # How long the program may take to show a window.
     window_timeout = 20
 
+    def start_ready(self, title="Velkor"):
+        """start, then waits until the window manager has settled the
+        window's frame and gives it the focus: ready for clicks and keys.
+        Returns the settled frame."""
+        self.start(title)
+        frame = self.settled_frame()
+        self.focus()
+        return frame
+
     def windows(self, title=None):
         """This program's visible windows with exactly this title (any if None)."""
         return self.session.windows(title, pid=self.process.pid)
@@ -581,6 +590,17 @@ class Velkor:
         shutil.rmtree(self.config_home, ignore_errors=True)
 
 
+# What the words above run.
+TOOLS = ("Xvfb", "openbox", "xdotool", "xclip", "xwininfo", "xprop", "import", "compare")
+
+
+def require_tools(test, installer):
+    """Fails the test when a tool the e2e words run is not installed."""
+    missing = [tool for tool in TOOLS if not shutil.which(tool)]
+    if missing:
+        test.fail("%s missing: run %s" % (", ".join(missing), installer))
+
+
 class E2ETestCase(unittest.TestCase):
     """Gives each test an X session (self.x) and a started program (self.app)."""
 
@@ -588,9 +608,7 @@ class E2ETestCase(unittest.TestCase):
     screen_size = "1920x1080x24"
 
     def setUp(self):
-        for tool in ("Xvfb", "xdotool", "xclip"):
-            if not shutil.which(tool):
-                self.fail(tool + " is missing: run scripts/install-deps.sh")
+        require_tools(self, "scripts/install-deps.sh")
         self.x = XSession(window_manager=self.window_manager, size=self.screen_size)
         self.addCleanup(self.x.close)
 

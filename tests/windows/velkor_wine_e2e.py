@@ -180,6 +180,14 @@ def screenshot(session, name):
         session.screenshot(os.path.join(folder, name))
 
 
+@unittest.skipUnless(BUILD_DIR, "VELKOR_BUILD_DIR names no Windows build")
+class WineTestCase(unittest.TestCase):
+    """A test of the program under Wine: its tools are there first."""
+
+    def setUp(self):
+        e2e.require_tools(self, "scripts/build-windows.sh")
+
+
 class PackageLayoutTest(unittest.TestCase):
 
     def test_the_package_holds_the_program_and_what_it_needs_only(self):
@@ -199,24 +207,19 @@ class PackageLayoutTest(unittest.TestCase):
         self.assertIn('VALUE "LegalCopyright", "Copyright (c) 2026 Velkor developers"', resources)
 
 
-@unittest.skipUnless(BUILD_DIR, "VELKOR_BUILD_DIR names no Windows build")
-class WineProgramTest(unittest.TestCase):
+class WineProgramTest(WineTestCase):
     """One session of use, in order: the later steps need what the earlier
     ones stored."""
 
     def setUp(self):
-        for tool in ("Xvfb", "openbox", "xdotool", "xclip", "xwininfo", "xprop"):
-            if not shutil.which(tool):
-                self.fail(tool + " is missing: run scripts/build-windows.sh")
+        super().setUp()
         self.x = WineSession()
         self.addCleanup(self.x.close)
 
     def launch(self):
         app = self.x.velkor()
         self.addCleanup(app.stop)
-        app.start()
-        app.settled_frame()
-        app.focus()
+        app.start_ready()
         return app
 
     def close_and_wait(self, app):
@@ -302,15 +305,12 @@ RESIZING_ACTIONS = ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
                     "_NET_WM_ACTION_MAXIMIZE_VERT")
 
 
-@unittest.skipUnless(BUILD_DIR, "VELKOR_BUILD_DIR names no Windows build")
-class WineFixedWindowTest(unittest.TestCase):
+class WineFixedWindowTest(WineTestCase):
     """The main window and its message boxes keep their size, however the
     user tries to change it: no resizing border, no maximising."""
 
     def setUp(self):
-        for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop"):
-            if not shutil.which(tool):
-                self.fail(tool + " is missing: run scripts/build-windows.sh")
+        super().setUp()
         # Tenths, as on a first run: the error box below comes for a tenths
         # rate over 10.
         self.x = WineSession()
@@ -353,16 +353,13 @@ class WineFixedWindowTest(unittest.TestCase):
         self.assertTrue(e2e.wait_for(lambda: not self.app.windows("エラー"), timeout=20))
 
 
-@unittest.skipUnless(BUILD_DIR, "VELKOR_BUILD_DIR names no Windows build")
-class WineVisibleFocusTest(unittest.TestCase):
+class WineVisibleFocusTest(WineTestCase):
     """計算 shows when it has the focus, on the real Windows platform and style,
     at 96, 144 and 192 dpi: a capture of the button with the focus on the
     amount and one after Tab has brought the focus to it differ visibly."""
 
     def setUp(self):
-        for tool in ("Xvfb", "openbox", "xdotool", "import", "compare"):
-            if not shutil.which(tool):
-                self.fail(tool + " is missing: run scripts/build-windows.sh")
+        super().setUp()
         self.shots = tempfile.mkdtemp(prefix="velkor-wine-focus-")
         self.addCleanup(shutil.rmtree, self.shots, True)
 
@@ -373,9 +370,7 @@ class WineVisibleFocusTest(unittest.TestCase):
                 try:
                     app = self.x.velkor()
                     try:
-                        app.start()
-                        app.settled_frame()
-                        app.focus()
+                        app.start_ready()
                         without = os.path.join(self.shots, "without-%d.png" % dpi)
                         size = self.x.steady_capture_control(app.window, "Command1", without)
                         # Text1, the method group, Text2, the rounding group,
@@ -393,8 +388,7 @@ class WineVisibleFocusTest(unittest.TestCase):
                     self.x.close()
 
 
-@unittest.skipUnless(BUILD_DIR, "VELKOR_BUILD_DIR names no Windows build")
-class WinePadPlacementTest(unittest.TestCase):
+class WinePadPlacementTest(WineTestCase):
     """The pad opens flush against the main window's right edge, tops
     aligned, at 100 %, 150 % and 200 %: to the pixel, as both frames are
     Windows' own. Wine draws them inside the X windows, so each frame is its
