@@ -9,80 +9,14 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 import e2e
 
 
 class MainWindow(e2e.Velkor):
-    """The program with helpers for the main window's fields and frame."""
-
-    def windows(self, title):
-        r = self.session.run("xdotool", "search", "--onlyvisible", "--pid",
-                             str(self.process.pid), "--name", "^" + title + "$", check=False)
-        # xdotool's pattern lets "^Velkor ヘルプ$" match "Velkor" too; the
-        # names are compared whole here.
-        return [wid for wid in r.stdout.split()
-                if self.session.xdotool("getwindowname", wid) == title]
-
-    def wait_windows(self, title, count, timeout=10):
-        found = e2e.wait_for(lambda: len(self.windows(title)) >= count, timeout=timeout)
-        if not found:
-            raise AssertionError("%d %r windows did not appear" % (count, title))
-        return self.windows(title)
-
-    def frame(self, wid=None):
-        """The outer frame (x, y, width, height) as the window manager placed it."""
-        wid = wid or self.window
-        info = self.session.run("xwininfo", "-id", wid).stdout
-        values = {}
-        for line in info.splitlines():
-            key, _, value = line.strip().partition(":")
-            values[key] = value.strip()
-        x = int(values["Absolute upper-left X"])
-        y = int(values["Absolute upper-left Y"])
-        w, h = int(values["Width"]), int(values["Height"])
-        extents = self.session.run("xprop", "-id", wid, "_NET_FRAME_EXTENTS").stdout
-        if "=" not in extents:
-            return None  # not framed yet
-        left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
-        return (x - left, y - top, w + left + right, h + top + bottom)
-
-    def wait_frame_settled(self, timeout=60):
-        """The frame once the window manager has stopped moving it. A deadline
-        rather than a count of tries: on a loaded machine each look at the
-        frame takes two slow tool runs."""
-        return self.wait_frame_settled_of(self.window, timeout)
-
-    def wait_frame_settled_of(self, wid, timeout=60):
-        """The same for another of the program's windows."""
-        last = None
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            current = self.frame(wid)
-            if current is not None and current == last:
-                return current
-            last = current
-            time.sleep(0.1)
-        raise AssertionError("the window manager did not settle the frame")
-
-    def click(self, name, double=False):
-        """Clicks the middle of the named control."""
-        self.session.click_control(self.window, name, repeat=2 if double else 1)
-        time.sleep(0.1)
-
-    def read(self, name):
-        """A field's text: a click selects all of it, Ctrl+C copies it ("" for
-        an empty field, which copies nothing)."""
-        self.session.set_clipboard("<nothing copied>")
-        self.click(name)
-        self.key("ctrl+c")
-        return e2e.wait_for(lambda: self._copied(), timeout=3) or ""
-
-    def _copied(self):
-        text = self.session.clipboard()
-        return text if text != "<nothing copied>" else None
+    """The program with what the main window's rows read: its settings file
+    and how it ended."""
 
     def settings(self):
         parser = configparser.ConfigParser()
@@ -103,9 +37,7 @@ class MainWindowTestCase(e2e.E2ETestCase):
         app = MainWindow(self.x, config_home=config_home, extra_env=extra_env)
         if config_home is None:
             self.addCleanup(app.cleanup)
-        app.start()
-        app.wait_frame_settled()
-        app.focus()
+        app.start_ready()
         return app
 
     def assertEndedCleanly(self, app):
@@ -142,7 +74,7 @@ class CalculationTest(MainWindowTestCase):
         app.key("Home", "ctrl+k")
         self.assertEqual(app.read("Text4"), "￥693")
         self.assertEqual(app.read("Text2"), "3")
-        frame = app.wait_frame_settled()
+        frame = app.settled_frame()
         app.click("Text2")
         app.key("Home", "ctrl+e")
         self.assertEndedCleanly(app)
@@ -189,7 +121,7 @@ class StartUpAndClosingTest(MainWindowTestCase):
                     with open(app.settings_file, "w", encoding="utf-8") as f:
                         f.write("[Setting]\n" + stored)
                 app.start()
-                x, y, w, h = app.wait_frame_settled()
+                x, y, w, h = app.settled_frame()
                 if position[0] is None:
                     self.assertLessEqual(abs((x + w / 2) - 1920 / 2), 1)
                 else:
@@ -218,7 +150,7 @@ class StartUpAndClosingTest(MainWindowTestCase):
         self.addCleanup(app.cleanup)
         app.key("Tab", "Right")  # per cent
         app.session.xdotool("windowmove", app.window, 300, 200)
-        moved = app.wait_frame_settled()
+        moved = app.settled_frame()
         app.key("ctrl+e")
         self.assertEndedCleanly(app)
         self.assertEqual(app.settings()["Henhou"], "Per")
@@ -226,10 +158,8 @@ class StartUpAndClosingTest(MainWindowTestCase):
 
         for cycle in range(3):
             with self.subTest(cycle=cycle):
-                app.start()
-                frame = app.wait_frame_settled()
+                frame = app.start_ready()
                 self.assertEqual(frame[:2], moved[:2])
-                app.focus()
                 if cycle == 0:
                     # Per cent came back: the second Tab stop is its field.
                     app.type("7")
@@ -244,7 +174,7 @@ class StartUpAndClosingTest(MainWindowTestCase):
     def test_alt_f4_closes_through_the_closing_path(self):
         app = self.launch_main()
         app.session.xdotool("windowmove", app.window, 40, 60)
-        frame = app.wait_frame_settled()
+        frame = app.settled_frame()
         app.key("alt+F4")
         self.assertEndedCleanly(app)
         self.assertStoredFrame(app, frame)
@@ -252,7 +182,7 @@ class StartUpAndClosingTest(MainWindowTestCase):
     def test_sigterm_saves_the_position(self):
         app = self.launch_main()
         app.session.xdotool("windowmove", app.window, 500, 100)
-        frame = app.wait_frame_settled()
+        frame = app.settled_frame()
         app.process.send_signal(signal.SIGTERM)
         self.assertEndedCleanly(app)
         self.assertStoredFrame(app, frame)
@@ -261,7 +191,7 @@ class StartUpAndClosingTest(MainWindowTestCase):
         for box in ("about", "limit"):
             with self.subTest(box=box):
                 app = self.launch_main()
-                frame = app.wait_frame_settled()
+                frame = app.settled_frame()
                 if box == "about":
                     app.key("alt+h", "a")
                     app.wait_windows("Velkor", 2)
@@ -315,9 +245,7 @@ class StartUpAndClosingTest(MainWindowTestCase):
         self.addCleanup(app.cleanup)
         app.env.pop("QT_QPA_PLATFORM", None)
         app.env["XDG_SESSION_TYPE"] = "wayland"
-        app.start()
-        frame = app.wait_frame_settled()
-        app.focus()
+        frame = app.start_ready()
         app.key("ctrl+e")
         self.assertEndedCleanly(app)
         self.assertStoredFrame(app, frame)
@@ -352,7 +280,7 @@ class VisibleFocusTest(MainWindowTestCase):
                 # Shift+Tab brings it back.
                 app.key("ctrl+s")
                 pad = app.wait_windows(pad_title, 1)[0]
-                app.wait_frame_settled_of(pad)
+                app.settled_frame(pad)
                 app.focus(pad)
                 self.x.steady_capture_control(pad, "Command2", path("pad-open"), window="Form3")
                 app.key("Tab")
@@ -379,7 +307,7 @@ class SmallScreenTest(MainWindowTestCase):
                 app = self.launch_main(extra_env={"QT_SCALE_FACTOR": scale})
                 app.key("F1")
                 wid = app.wait_windows("Velkor ヘルプ", 1)[0]
-                x, y, w, h = app.wait_frame_settled_of(wid)
+                x, y, w, h = app.settled_frame(wid)
                 self.assertGreaterEqual(x, 0)
                 self.assertGreaterEqual(y, 0)
                 self.assertLessEqual(x + w, 800, (x, y, w, h))

@@ -96,7 +96,7 @@ class SessionManagerTest(MainWindowTestCase):
         before = self.app.frame()
         self.app.session.xdotool("windowmove", self.app.window, x, y)
         e2e.wait_for(lambda: self.app.frame() != before, timeout=30)
-        return self.app.wait_frame_settled()[:2]
+        return self.app.settled_frame()[:2]
 
     def stored_position(self):
         stored = self.app.settings()

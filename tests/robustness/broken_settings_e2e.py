@@ -18,7 +18,7 @@ import time
 import unittest
 
 from e2e import E2ETestCase, Velkor
-from settings_e2e_support import (parse_settings, sanitizer_report, settled_geometry)
+from settings_e2e_support import parse_settings, sanitizer_report
 
 # Rows about access rights need a user whom the rights bind. Root reads and
 # writes whatever it likes, so as root those rows run the program as nobody;
@@ -390,7 +390,7 @@ class BrokenSettingsTest(E2ETestCase):
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             app.window = app.wait_window("Velkor")
-            geometry = settled_geometry(self.x, app.window)
+            geometry = app.settled_frame().client
             app.focus()
             app.key(close_key)
             status = app.wait_exit(timeout=30)

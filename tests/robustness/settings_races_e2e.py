@@ -19,8 +19,7 @@ import time
 import unittest
 
 from e2e import E2ETestCase, Velkor, wait_for
-from settings_e2e_support import (OPTION_VALUES, click_control, frame_position, move_to_control,
-                                  parse_settings, sanitizer_report, settled_geometry, window_of)
+from settings_e2e_support import OPTION_VALUES, parse_settings, sanitizer_report
 
 KEYS = ("Henhou", "Shosho", "Tp", "Lf")
 INITIAL = b"[Setting]\nHenhou=Wari\nShosho=4sha5nyu\nTp=1200\nLf=3000\n"
@@ -73,18 +72,15 @@ class SettingsRaceTest(E2ETestCase):
 
     def start(self):
         app = Velkor(self.x, config_home=self.config_home)
-        app.process = subprocess.Popen([app.binary], env=app.env,
-                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        app.window = window_of(self.x, app.process)
-        if not app.window:
-            status = app.process.poll()
+        try:
+            app.start()
+        except AssertionError as error:
             _, stderr = app.stop()
-            self.fail("the window did not appear (%s); stderr:\n%s" % (
-                "still running" if status is None else "exit status %r" % status,
-                stderr.decode("utf-8", "replace") if stderr else ""))
+            self.fail("%s; stderr:\n%s" % (error, stderr.decode("utf-8", "replace")
+                                            if stderr else ""))
         # Clicks are aimed at where the controls are once the window manager
         # has placed the window.
-        settled_geometry(self.x, app.window)
+        app.settled_frame()
         return app
 
     def test_killed_while_saving_leaves_old_or_new_values(self):
@@ -107,15 +103,14 @@ class SettingsRaceTest(E2ETestCase):
                     # Somewhere else first, so that the saved position differs.
                     target = (rng.randrange(0, 1500), rng.randrange(0, 700))
                     self.x.xdotool("windowmove", "--sync", app.window, *target)
-                    time.sleep(0.1)
-                    left, top = frame_position(self.x, app.window)
+                    left, top = app.settled_frame()[:2]
                     new = {"Lf": str(left * 15), "Tp": str(top * 15)}
                     app.focus()
                     trigger = ["key", "ctrl+e"]
                 else:
                     key, value = OPTION_VALUES[action]
                     new = {key: value}
-                    move_to_control(self.x, app.window, action)
+                    self.x.move_to_control(app.window, action)
                     trigger = ["click", "1"]
                 # The click or key goes out without waiting for it, so that
                 # the kill can come before, during or after the save.
@@ -171,7 +166,7 @@ class SettingsRaceTest(E2ETestCase):
                  "Option4" if old["Shosho"] == "4sha5nyu" else "Option3"]
         app = self.start()
         for option in picks:
-            click_control(self.x, app.window, option)
+            self.x.click_control(app.window, option)
         expected = dict(OPTION_VALUES[option] for option in picks)
         wait_for(lambda: all(self.entries_now().get(k) == v for k, v in expected.items()),
                   timeout=10)
@@ -198,18 +193,17 @@ class SettingsRaceTest(E2ETestCase):
             try:
                 for app, place in zip(apps, [(100, 100), (900, 500)]):
                     self.x.xdotool("windowmove", "--sync", app.window, *place)
-                time.sleep(0.2)
                 written = {key: set() for key in KEYS}
                 positions = {(old["Tp"], old["Lf"])}
                 for app in apps:
-                    left, top = frame_position(self.x, app.window)
+                    left, top = app.settled_frame()[:2]
                     written["Lf"].add(str(left * 15))
                     written["Tp"].add(str(top * 15))
                     positions.add((str(top * 15), str(left * 15)))
                 for _ in range(8):
                     app = rng.choice(apps)
                     option = rng.choice(list(OPTION_VALUES))
-                    click_control(self.x, app.window, option)
+                    self.x.click_control(app.window, option)
                     key, value = OPTION_VALUES[option]
                     written[key].add(value)
                 time.sleep(rng.uniform(0.0, 0.1))

@@ -14,6 +14,7 @@ import ctypes
 import ctypes.util
 import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -39,6 +40,13 @@ def wait_for(predicate, timeout=10.0, interval=0.05):
         time.sleep(interval)
     return predicate()
 
+
+# What the clipboard holds while a copy has not reached it: no field shows it.
+NOTHING_COPIED = "<nothing copied>"
+
+# Qt's double-click interval (400 ms), with room: a second click on the same
+# spot sooner than this is half of a double-click.
+DOUBLE_CLICK_TIME = 0.6
 
 # The pad's digit keys by the digit they enter: Command7 index i enters
 # (i + 1) % 10.
@@ -95,6 +103,30 @@ def control_point(width, height, name, window="Form1"):
     """The middle of a control in a top-level window's pixels (control_rect)."""
     x, y, w, h = control_rect(width, height, name, window)
     return x + w // 2, y + h // 2
+
+
+class Frame(tuple):
+    """A window's outer frame on the screen, (x, y, width, height) in root
+    pixels, with the client area inside it (client: the same four)."""
+
+    def __new__(cls, outer, client):
+        frame = super().__new__(cls, outer)
+        frame.client = client
+        return frame
+
+    @property
+    def right(self):
+        """The first column right of the frame."""
+        return self[0] + self[2]
+
+    @property
+    def bottom(self):
+        """The first row below the frame."""
+        return self[1] + self[3]
+
+    def edges(self):
+        """(left, top, right, bottom), right and bottom outside."""
+        return (self[0], self[1], self.right, self.bottom)
 
 
 class _XClientMessage(ctypes.Structure):
@@ -194,6 +226,7 @@ class XSession:
         self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime_dir)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.wm = None
+        self._last_click = (None, 0.0)
         if window_manager:
             self._start_window_manager()
 
@@ -229,28 +262,160 @@ class XSession:
     def xdotool(self, *args):
         return self.run("xdotool", *[str(a) for a in args]).stdout.strip()
 
+    # -- the windows on the display -------------------------------------------
+
+    # How long a window's place and size must read the same before it
+    # counts as settled: the window manager frames a window and places it in
+    # steps that follow one another within this time.
+    frame_steady_for = 0.2
+
+    def windows(self, title=None, pid=None):
+        """The visible windows with exactly this title (any title if None),
+        of the process pid if given. Each window's name is read whole:
+        xdotool's name search is a pattern that does not match a Japanese
+        title in every locale, and "^Velkor$" would also let "Velkor ヘルプ"
+        through."""
+        search = ["xdotool", "search", "--onlyvisible"]
+        search += ["--pid", str(pid)] if pid is not None else ["--name", "."]
+        ids = self.run(*search, check=False).stdout.split()
+        return ids if title is None else [wid for wid in ids if self.title(wid) == title]
+
+    def title(self, wid):
+        """The window's title ("" once it is gone)."""
+        return self.run("xdotool", "getwindowname", wid, check=False).stdout.strip()
+
+    def wait_windows(self, title, count=1, pid=None, timeout=10):
+        """windows(title, pid) once there are at least count of them."""
+        found = wait_for(lambda: len(self.windows(title, pid)) >= count, timeout=timeout)
+        if not found:
+            raise AssertionError("%d %r windows did not appear" % (count, title))
+        return self.windows(title, pid)
+
+    def window_rect(self, wid):
+        """The X window's (x, y, width, height) in root pixels: for a framed
+        window its client area, without the window manager's frame. None
+        once the window is gone."""
+        info = self.run("xwininfo", "-id", wid, check=False).stdout
+        values = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(-?\d+)\s*$", info, re.M))
+        keys = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
+        if not all(key in values for key in keys):
+            return None
+        return tuple(int(values[key]) for key in keys)
+
+    def outer_frame(self, wid):
+        """The frame the window manager drew round the window (a Frame), or
+        None while it has not framed it yet."""
+        client = self.window_rect(wid)
+        extents = self.run("xprop", "-id", wid, "_NET_FRAME_EXTENTS", check=False).stdout
+        numbers = [int(n) for n in re.findall(r"-?\d+", extents.partition("=")[2])]
+        if client is None or len(numbers) != 4:
+            return None
+        left, right, top, bottom = numbers
+        x, y, width, height = client
+        return Frame((x - left, y - top, width + left + right, height + top + bottom), client)
+
+    def settled_frame(self, wid, steady_for=None, timeout=20):
+        """outer_frame once it, and the client area inside it, have read the
+        same for steady_for seconds (frame_steady_for unless told)."""
+        steady_for = self.frame_steady_for if steady_for is None else steady_for
+        readings = []
+
+        def settled():
+            frame = self.outer_frame(wid)
+            now = time.monotonic()
+            if frame is None or not readings or readings[-1][1] != (frame, frame.client):
+                readings.append((now, (frame, frame.client if frame else None)))
+                return None
+            return frame if now - readings[-1][0] >= steady_for else None
+
+        frame = wait_for(settled, timeout=timeout)
+        if not frame:
+            raise AssertionError("the window manager did not settle the frame of %s: %r" % (
+                wid, [reading for _, (reading, _) in readings[-5:]]))
+        return frame
+
+    def active_window(self):
+        return self.run("xdotool", "getactivewindow", check=False).stdout.strip()
+
+    # -- input ------------------------------------------------------------------
+
+    def key(self, *keys):
+        """Sends the keys, in order, to the window that has the focus."""
+        if keys:
+            self.xdotool("key", "--clearmodifiers", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "30", text)
+
     def clipboard(self):
         return self.run("xclip", "-o", "-selection", "clipboard", check=False).stdout
 
     def set_clipboard(self, text):
+        """Puts text on the clipboard, once the clipboard gives it back."""
         p = subprocess.Popen(["xclip", "-i", "-selection", "clipboard"], env=self.env,
                              stdin=subprocess.PIPE, text=True)
         p.communicate(text)
+        if not wait_for(lambda: self.clipboard() == text, timeout=5):
+            raise AssertionError("the clipboard did not take %r" % text)
 
     def window_size(self, wid):
         """The client window's width and height (not the window manager's frame)."""
-        out = self.xdotool("getwindowgeometry", "--shell", wid)
-        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-        return int(values["WIDTH"]), int(values["HEIGHT"])
+        rect = self.window_rect(wid)
+        if rect is None:
+            raise AssertionError("window %s is gone" % wid)
+        return rect[2:]
 
     def move_to_control(self, wid, name, window="Form1"):
         """Puts the pointer on the middle of the named control of the window."""
         x, y = control_point(*self.window_size(wid), name, window=window)
         self.xdotool("mousemove", "--window", wid, x, y)
 
+    def click_at(self, wid, x, y, button=1, repeat=1):
+        """Clicks at (x, y) in the window's pixels. A click on the spot of
+        the one before, within the double-click time, would be taken as the
+        second click of a double-click: it waits for that time to pass. Once
+        the window manager has moved the focus to a window it was not on,
+        what is sent next goes there (the clicked window, or a box the click
+        opened)."""
+        spot = (wid, x, y)
+        if self._last_click[0] == spot:
+            since = time.monotonic() - self._last_click[1]
+            if since < DOUBLE_CLICK_TIME:
+                time.sleep(DOUBLE_CLICK_TIME - since)
+        active = self.active_window()
+        self.xdotool("mousemove", "--window", wid, x, y, "click", "--repeat", repeat, button)
+        self._last_click = (spot, time.monotonic())
+        if active != wid and not wait_for(lambda: self.active_window() != active, timeout=5):
+            raise AssertionError("the click on %s did not move the focus there" % wid)
+
     def click_control(self, wid, name, window="Form1", button=1, repeat=1):
-        self.move_to_control(wid, name, window=window)
-        self.xdotool("click", "--repeat", repeat, button)
+        """Clicks the middle of the named control of the window (click_at)."""
+        self.click_at(wid, *control_point(*self.window_size(wid), name, window=window),
+                      button=button, repeat=repeat)
+
+    def read_field(self, wid, name, window="Form1", timeout=3):
+        """A field's text, read as a user copies it: a click selects all of
+        it, Ctrl+C copies it. An empty field copies nothing, which leaves the
+        marker put on the clipboard first: "" once timeout has passed."""
+        self.set_clipboard(NOTHING_COPIED)
+        self.click_control(wid, name, window=window)
+        self.key("ctrl+c")
+        return wait_for(lambda: self._copied(), timeout=timeout) or ""
+
+    def read_focused(self, what="the focused field", timeout=5):
+        """The focused field's text: Ctrl+A selects all of it, Ctrl+C copies
+        it; keys only, which reach the field after every key sent before
+        them. For a field that holds something: nothing copied fails."""
+        self.set_clipboard(NOTHING_COPIED)
+        self.key("ctrl+a", "ctrl+c")
+        copied = wait_for(lambda: self._copied(), timeout=timeout)
+        if copied is None:
+            raise AssertionError("nothing could be copied from " + what)
+        return copied
+
+    def _copied(self):
+        text = self.clipboard()
+        return text if text != NOTHING_COPIED else None
 
     def screenshot(self, path):
         self.run("import", "-window", "root", path)
@@ -276,10 +441,12 @@ class XSession:
         size = self.capture_control(wid, name, previous, window=window)
         deadline = time.monotonic() + timeout
         if changed_from:
-            while (self.differing_pixels(changed_from, previous) < at_least and
-                   time.monotonic() < deadline):
-                time.sleep(0.05)
+            def changed():
+                if self.differing_pixels(changed_from, previous) >= at_least:
+                    return True
                 self.capture_control(wid, name, previous, window=window)
+                return False
+            wait_for(changed, timeout=timeout / TIME_SCALE)
 
         def steady():
             self.capture_control(wid, name, path, window=window)
@@ -331,16 +498,41 @@ class Velkor:
         self.window = self.wait_window(title)
         return self.window
 
-    def wait_window(self, title, timeout=20):
-        def find():
-            r = self.session.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                 str(self.process.pid), "--name", "^" + title + "$", check=False)
-            ids = r.stdout.split()
-            return ids[0] if ids else None
-        wid = wait_for(find, timeout=timeout)
+    # How long the program may take to show a window.
+    window_timeout = 20
+
+    def start_ready(self, title="Velkor"):
+        """start, then waits until the window manager has settled the
+        window's frame and gives it the focus: ready for clicks and keys.
+        Returns the settled frame."""
+        self.start(title)
+        frame = self.settled_frame()
+        self.focus()
+        return frame
+
+    def windows(self, title=None):
+        """This program's visible windows with exactly this title (any if None)."""
+        return self.session.windows(title, pid=self.process.pid)
+
+    def wait_windows(self, title, count=1, timeout=10):
+        return self.session.wait_windows(title, count, pid=self.process.pid, timeout=timeout)
+
+    def wait_window(self, title, timeout=None):
+        """The first of this program's windows with this title, once it shows."""
+        wid = wait_for(lambda: (self.session.windows(title, pid=self.process.pid) or [None])[0],
+                       timeout=timeout or self.window_timeout)
         if not wid:
-            raise AssertionError("window %r did not appear" % title)
+            code = self.process.poll()
+            raise AssertionError("window %r did not appear; the program %s" % (
+                title, "is still running" if code is None else "ended with %r" % code))
         return wid
+
+    def window_of(self, window):
+        """The id of the program's top-level window of that name in the
+        layout ("Form1", "Form3")."""
+        if window == "Form1":
+            return self.window
+        return self.wait_window(layout()[window]["title"])
 
     def focus(self, wid=None):
         wid = wid or self.window
@@ -348,19 +540,37 @@ class Velkor:
         self.session.xdotool("windowfocus", "--sync", wid)
 
     def key(self, *keys):
-        for k in keys:
-            self.session.xdotool("key", "--clearmodifiers", k)
-            time.sleep(0.05)
+        self.session.key(*keys)
 
     def type(self, text):
-        self.session.xdotool("type", "--delay", "30", text)
+        self.session.type(text)
 
-    def geometry(self, wid=None):
-        """Position and size of the client window as xdotool reports them
-        (not the window manager's frame)."""
-        out = self.session.xdotool("getwindowgeometry", "--shell", wid or self.window)
-        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-        return {k: int(v) for k, v in values.items() if k in ("X", "Y", "WIDTH", "HEIGHT")}
+    def frame(self, wid=None):
+        return self.session.outer_frame(wid or self.window)
+
+    def settled_frame(self, wid=None, **kwargs):
+        return self.session.settled_frame(wid or self.window, **kwargs)
+
+    def click(self, name, window="Form1", button=1, double=False):
+        """Clicks the middle of the named control of one of the program's
+        windows (see XSession.click_at)."""
+        self.session.click_control(self.window_of(window), name, window=window, button=button,
+                                   repeat=2 if double else 1)
+
+    # How long a copy may take to reach the clipboard.
+    read_timeout = 3
+
+    def read(self, name, timeout=None):
+        """A main-window field's text ("" for an empty one: XSession.read_field)."""
+        return self.session.read_field(self.window, name, timeout=timeout or self.read_timeout)
+
+    def wait_text(self, name, expected, timeout=20):
+        """The field's text once it reads the expected one, or what it reads
+        when the time is up."""
+        texts = []
+        wait_for(lambda: texts.append(self.read(name)) or texts[-1] == expected,
+                 timeout=timeout, interval=0)
+        return texts[-1]
 
     def wait_exit(self, timeout=10):
         try:
@@ -380,6 +590,17 @@ class Velkor:
         shutil.rmtree(self.config_home, ignore_errors=True)
 
 
+# What the words above run.
+TOOLS = ("Xvfb", "openbox", "xdotool", "xclip", "xwininfo", "xprop", "import", "compare")
+
+
+def require_tools(test, installer):
+    """Fails the test when a tool the e2e words run is not installed."""
+    missing = [tool for tool in TOOLS if not shutil.which(tool)]
+    if missing:
+        test.fail("%s missing: run %s" % (", ".join(missing), installer))
+
+
 class E2ETestCase(unittest.TestCase):
     """Gives each test an X session (self.x) and a started program (self.app)."""
 
@@ -387,9 +608,7 @@ class E2ETestCase(unittest.TestCase):
     screen_size = "1920x1080x24"
 
     def setUp(self):
-        for tool in ("Xvfb", "xdotool", "xclip"):
-            if not shutil.which(tool):
-                self.fail(tool + " is missing: run scripts/install-deps.sh")
+        require_tools(self, "scripts/install-deps.sh")
         self.x = XSession(window_manager=self.window_manager, size=self.screen_size)
         self.addCleanup(self.x.close)
 

@@ -148,9 +148,7 @@ class InstallerTest(unittest.TestCase):
         program = subprocess.Popen(WINE + [exe], env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: program.poll() is None and program.kill())
-        window = e2e.wait_for(lambda: self.x.run("xdotool", "search", "--onlyvisible", "--name",
-                                                  "^Velkor$", check=False).stdout.split(),
-                               timeout=60)
+        window = e2e.wait_for(lambda: self.x.windows("Velkor"), timeout=60)
         self.assertTrue(window, "the installed program showed no window")
         self.assertIsNone(program.poll(), "the installed program ended at once")
         subprocess.run(WINE + ["wineboot", "--end-session"], env=self.env, timeout=120,
@@ -182,27 +180,16 @@ class InstallerTest(unittest.TestCase):
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: installer.poll() is None and installer.kill())
 
-        def velkor_window():
-            return self.x.run("xdotool", "search", "--onlyvisible", "--name", "^Velkor$",
-                              check=False).stdout.split()
-
         def press_enter_on_setup():
             # One Enter at a time on the installer's window, while it is
             # there; a page that is not ready yet ignores it.
-            if velkor_window():
+            if self.x.windows("Velkor"):
                 return True
-            # Found by the title as xdotool prints it: its search cannot
-            # match the Japanese title in the C locale the tests run in.
-            setup = [w for w in self.x.run("xdotool", "search", "--onlyvisible", "--name", ".",
-                                           check=False).stdout.split()
-                     if self.x.run("xdotool", "getwindowname", w,
-                                   check=False).stdout.strip() == "Velkor セットアップ"]
+            setup = self.x.windows("Velkor セットアップ")
             if setup:
-                geometry = self.x.run("xdotool", "getwindowgeometry", setup[0],
-                                      check=False).stdout
-                size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
-                if size:
-                    heights.append(int(size.group(2)))
+                rect = self.x.window_rect(setup[0])
+                if rect:
+                    heights.append(rect[3])
                 self.x.run("xdotool", "windowfocus", "--sync", setup[0], check=False)
                 self.x.run("xdotool", "key", "Return", check=False)
             return False
