@@ -9,6 +9,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 import e2e
@@ -212,7 +213,7 @@ class StartUpAndClosingTest(MainWindowTestCase):
             with self.subTest(first=first.name):
                 app = self.launch_main()
                 app.session.xdotool("windowmove", app.window, 300, 200)
-                frame = app.wait_frame_settled()
+                frame = app.settled_frame()
                 app.process.send_signal(first)
                 sent = 0
                 deadline = time.monotonic() + 30
