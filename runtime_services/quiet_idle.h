@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QStringView>
 #include <QTimer>
@@ -31,6 +32,8 @@ public:
     ~QuietIdle() override;
 
     bool isCaretResting() const { return m_isResting; }
+    // Counts from now.
+    void setCaretTimeout(std::chrono::milliseconds caretTimeout);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -43,10 +46,15 @@ private:
     bool m_isResting = false;
 };
 
-// The caret's blink timeout the desktop publishes: CaretTimeout on Windows,
-// GTK's gtk-cursor-blink-timeout from its settings files elsewhere; 10 s
-// where there is none.
+// The caret's blink timeout the desktop publishes: CaretTimeout on Windows;
+// elsewhere GTK's gtk-cursor-blink-timeout, as a settings daemon publishes it
+// over XSETTINGS, else from GTK's settings files; 10 s where there is none.
 std::chrono::milliseconds caretBlinkTimeout();
+
+// The integer setting of that name in the value of an X screen's
+// _XSETTINGS_SETTINGS property, or nothing (absent, of another type, or a
+// value that is not whole).
+std::optional<int> xsettingsInteger(QByteArrayView settings, QByteArrayView name);
 
 // gtk-cursor-blink-timeout (whole seconds, at least 1) in the [Settings]
 // section of the text of a GTK settings.ini, or nothing.

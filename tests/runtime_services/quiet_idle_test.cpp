@@ -81,6 +81,8 @@ private slots:
 
     void readsGtkTimeout_data();
     void readsGtkTimeout();
+    void readsXsettingsInteger_data();
+    void readsXsettingsInteger();
     void caretRestsUntilTheUserComesBack_data();
     void caretRestsUntilTheUserComesBack();
     void defaultButtonStaysStill_data();
@@ -130,6 +132,101 @@ void QuietIdleTest::readsGtkTimeout()
     if (timeout) {
         QCOMPARE(timeout->count(), seconds);
     }
+}
+
+namespace {
+
+// An _XSETTINGS_SETTINGS value as a settings daemon writes it.
+struct Xsetting
+{
+    int type; // 0 integer, 1 string, 2 colour
+    QByteArray name;
+    qint32 integer = 0;
+    QByteArray string = {};
+};
+
+QByteArray xsettings(const QList<Xsetting> &settings, bool isBigEndian = false)
+{
+    QByteArray data;
+    const auto card = [&](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            const int shift = 8 * (isBigEndian ? bytes - 1 - i : i);
+            data.append(static_cast<char>((value >> shift) & 0xff));
+        }
+    };
+    const auto pad = [&] {
+        while (data.size() % 4 != 0) {
+            data.append('\0');
+        }
+    };
+    data.append(isBigEndian ? '\1' : '\0');
+    data.append(3, '\0');
+    card(7, 4); // serial
+    card(static_cast<quint32>(settings.size()), 4);
+    for (const Xsetting &setting : settings) {
+        card(static_cast<quint32>(setting.type), 1);
+        data.append('\0');
+        card(static_cast<quint32>(setting.name.size()), 2);
+        data.append(setting.name);
+        pad();
+        card(3, 4); // the setting's serial
+        if (setting.type == 0) {
+            card(static_cast<quint32>(setting.integer), 4);
+        } else if (setting.type == 1) {
+            card(static_cast<quint32>(setting.string.size()), 4);
+            data.append(setting.string);
+            pad();
+        } else {
+            card(0xffff, 2);
+            card(0, 2);
+            card(0, 2);
+            card(0xffff, 2);
+        }
+    }
+    return data;
+}
+
+const QByteArray kTimeoutName = "Gtk/CursorBlinkTimeout";
+
+} // namespace
+
+void QuietIdleTest::readsXsettingsInteger_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<int>("value"); // -1: none
+
+    const QList<Xsetting> others = {
+        {1, "Net/ThemeName", 0, "Adwaita"}, {2, "Gtk/Colour"}, {0, "Net/CursorBlinkTime", 1200}};
+    QTest::newRow("the integer, least significant byte first")
+        << xsettings({{0, kTimeoutName, 5}}) << 5;
+    QTest::newRow("the integer, most significant byte first")
+        << xsettings({{0, kTimeoutName, 300}}, true) << 300;
+    QTest::newRow("after a string, a colour and another integer")
+        << xsettings(others + QList<Xsetting>{{0, kTimeoutName, 8}}) << 8;
+    QTest::newRow("absent among others") << xsettings(others) << -1;
+    QTest::newRow("published as a string is not an integer")
+        << xsettings({{1, kTimeoutName, 0, "10"}}) << -1;
+    QTest::newRow("a name that only starts like it")
+        << xsettings({{0, "Gtk/CursorBlinkTimeoutX", 4}}) << -1;
+    QByteArray cut = xsettings({{0, kTimeoutName, 5}});
+    cut.chop(2);
+    QTest::newRow("a value cut short") << cut << -1;
+    QByteArray claimsMore = xsettings({{0, kTimeoutName, 5}});
+    claimsMore[8] = '\x09'; // nine settings
+    QTest::newRow("more settings claimed than there are") << claimsMore << 5;
+    QByteArray longName = xsettings({{0, kTimeoutName, 5}});
+    longName[14] = '\x7f'; // a name longer than the rest
+    QTest::newRow("a name longer than the data") << longName << -1;
+    QTest::newRow("an unknown byte order") << QByteArray(16, '\x02') << -1;
+    QTest::newRow("no data") << QByteArray() << -1;
+}
+
+void QuietIdleTest::readsXsettingsInteger()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(int, value);
+    const std::optional<int> found = velkor::xsettingsInteger(settings, kTimeoutName);
+    QCOMPARE(found.value_or(-1), value);
 }
 
 void QuietIdleTest::verifyRests(const QuietIdle &idle, QLineEdit *field)
