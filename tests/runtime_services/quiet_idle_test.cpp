@@ -284,6 +284,8 @@ void QuietIdleTest::caretRestsUntilTheUserComesBack()
     QFETCH(Comeback, comeback);
     QFETCH(QString, field);
 
+    // Made first, as the program makes it: every widget is polished with it.
+    const QuietIdle idle(kTimeout);
     Form1 &form = m_fixture.shownWindow();
     QVERIFY(m_fixture.openPad());
     QVERIFY(activate(&form));
@@ -291,7 +293,6 @@ void QuietIdleTest::caretRestsUntilTheUserComesBack()
     const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
     QVERIFY2(flashTime >= 2, "the platform blinks no caret");
 
-    const QuietIdle idle(kTimeout);
     verifyRests(idle, form.Text1);
     if (QTest::currentTestFailed()) {
         return;
@@ -323,10 +324,10 @@ void QuietIdleTest::defaultButtonStaysStill_data()
 void QuietIdleTest::defaultButtonStaysStill()
 {
     QFETCH(bool, isPad);
+    const QuietIdle idle(kTimeout);
     Form1 &form = m_fixture.shownWindow();
     Form3 *pad = m_fixture.openPad();
     QVERIFY(pad);
-    const QuietIdle idle(kTimeout);
     QWidget *window = isPad ? static_cast<QWidget *>(pad) : &form;
     QPushButton *button = isPad ? pad->Command2 : form.Command1;
     QVERIFY(button->isDefault());
