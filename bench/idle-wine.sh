@@ -2,8 +2,9 @@
 # Idle cost of the Windows build under Wine. Unpacks the build's portable
 # ZIP (the package users run, with its windowsvista style) and starts
 # velkor.exe under a private Xvfb with openbox, in a Wine prefix of its own,
-# as the package ships it and with Qt's fusion and windows styles, round
-# after round. For each it prints medians and ranges, over the 5 s from
+# as the package ships it and with Qt's fusion and windows styles, and the
+# build's same-widgets floor (Velkor's widgets without its logic) beside it
+# with the shipped style, round after round. For each it prints medians and ranges, over the 5 s from
 # 15 s after its window was activated (past the caret's blink timeout, 10 s
 # where Windows sets none) with the window left active, of
 #   - wakeups (times any thread of velkor.exe was scheduled),
@@ -35,15 +36,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# name, unpacked ZIP, arguments
-names=(shipped fusion windows)
-folders=("$work/shipped" "$work/shipped" "$work/shipped")
-arguments=("" "-style fusion" "-style windows")
-for extra in "$@"; do
-    names+=("${extra%%=*}"); folders+=("$work/${extra%%=*}"); arguments+=("")
-    unzip -q "${extra#*=}" -d "$work/${extra%%=*}"
-done
 unzip -q "$zip" -d "$work/shipped"
+shipped=$(find "$work/shipped" -name velkor.exe -print -quit)
+floor=$(dirname "$shipped")/velkor_same_widgets_window.exe
+cp "$windows/bench/velkor_same_widgets_window.exe" "$floor"
+# name, program, arguments
+names=(shipped fusion windows same_widgets)
+exes=("$shipped" "$shipped" "$shipped" "$floor")
+arguments=("" "-style fusion" "-style windows" "")
+for extra in "$@"; do
+    unzip -q "${extra#*=}" -d "$work/${extra%%=*}"
+    names+=("${extra%%=*}")
+    exes+=("$(find "$work/${extra%%=*}" -name velkor.exe -print -quit)")
+    arguments+=("")
+done
 
 exec {fd}<> <(:)
 Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
@@ -62,10 +68,9 @@ cpu_use() { # pid -> "ms times"
 
 for ((i = 0; i < runs; i++)); do
     for p in "${!names[@]}"; do
-        exe=$(find "${folders[p]}" -name velkor.exe -print -quit)
         # shellcheck disable=SC2086 # the arguments are words
         LC_ALL=ja_JP.UTF-8 "$helpers/bench/velkor_first_paint" Velkor -- \
-            "$here/tests/windows/wine.sh" wine "$exe" ${arguments[p]} >"$work/paint"
+            "$here/tests/windows/wine.sh" wine "${exes[p]}" ${arguments[p]} >"$work/paint"
         read -r _ pid window <"$work/paint"
         sleep 2
         timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || true
