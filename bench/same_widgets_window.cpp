@@ -1,7 +1,9 @@
 // The honest floor for start-up figures: Velkor's window with none of its
-// logic. The same widget classes, captions, menus and geometry (twips at 15
-// to the pixel), built in a plain sequence, with no settings, no icon, no
-// event filters, no palettes and no accessibility names. Whatever Velkor
+// logic. The same widget classes, captions, menus, geometry (twips at 15 to
+// the pixel) and states (the default button, the per-cent frame disabled),
+// built in a plain sequence, with no settings, no icon, no event filters, no
+// palettes and no accessibility names. The states count while idle too: a
+// style may animate a default button, and draws disabled controls apart. Whatever Velkor
 // spends beyond this window before its first frame is its own.
 #include <QAction>
 #include <QApplication>
@@ -54,7 +56,8 @@ int main(int argc, char *argv[])
     client->setFixedSize(4245 / 15, 4035 / 15);
     window.setCentralWidget(client);
 
-    place(new QPushButton(QStringLiteral("計算(&K)"), client), twips(1320, 2640, 1575, 495));
+    place(new QPushButton(QStringLiteral("計算(&K)"), client), twips(1320, 2640, 1575, 495))
+        ->setDefault(true);
     place(new QLineEdit(client), twips(1200, 3600, 2055, 270));
     place(new QLineEdit(client), twips(1200, 3240, 2055, 270));
     QGroupBox *rounding =
@@ -64,8 +67,10 @@ int main(int argc, char *argv[])
         ->setChecked(true);
     QGroupBox *perCent =
         place(new QGroupBox(QStringLiteral("○％"), client), twips(2160, 1200, 1335, 615));
-    place(new QLineEdit(perCent), twips(240, 240, 375, 270));
-    place(new QLabel(QStringLiteral("％引"), perCent), twips(720, 240, 495, 255));
+    perCent->setEnabled(false);
+    place(new QLineEdit(perCent), twips(240, 240, 375, 270))->setEnabled(false);
+    place(new QLabel(QStringLiteral("％引"), perCent), twips(720, 240, 495, 255))
+        ->setEnabled(false);
     QGroupBox *tenths =
         place(new QGroupBox(QStringLiteral("○割"), client), twips(720, 1200, 1335, 615));
     place(new QLineEdit(tenths), twips(240, 240, 375, 270));

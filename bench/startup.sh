@@ -8,8 +8,13 @@
 # of
 #   - time from exec to the window mapped and painted (ms),
 #   - resident, proportional and private memory 2 s later, and the peak (KiB),
-#   - CPU used while idle for 5 s with its window active, as a user leaves
-#     it (ms, every thread; the caret blinks only in the active window),
+#   - while idle with its window active, as a user leaves it, in the 5 s
+#     from 15 s after the window was activated (past the caret's blink
+#     timeout, 10 s where the desktop sets none): wakeups (times any thread
+#     was scheduled), repaints (the X server's damage reports) and CPU used
+#     (ms, every thread), in the first VELKOR_BENCH_IDLE_ROUNDS rounds
+#     (default 5; the caret blinks only in the active window, so the programs
+#     wait their turn one after another),
 # then Velkor's ratios to both yardsticks: the ratio of the medians, and the
 # median of the ratios within a round (less moved by the load drifting
 # between rounds). Within a round each program is started alone, in an order
@@ -25,12 +30,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-20}
+idle_rounds=${VELKOR_BENCH_IDLE_ROUNDS:-5}
 build=${2:-build/release}
 shift $(($# < 2 ? $# : 2))
 scripts/install-deps.sh
 if [ ! -f "$build/build.ninja" ]; then cmake --preset release >/dev/null; fi
 cmake --build "$build" --target velkor velkor_minimal_window velkor_same_widgets_window \
-    velkor_first_paint >/dev/null
+    velkor_first_paint velkor_repaint_count >/dev/null
 
 # name, window title, program
 names=(velkor same_widgets minimal)
@@ -55,8 +61,12 @@ export XDG_CONFIG_HOME=$config
 trap 'kill $wm $xvfb 2>/dev/null; rm -rf "$config" "$results" "$XDG_RUNTIME_DIR"' EXIT
 sleep 1
 
-# CPU time of every thread of a process so far, in ms.
-cpu_ms() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1} END {printf "%.1f", ns / 1e6}'; }
+# CPU time of every thread of a process so far, in ms, and the number of
+# times its threads were scheduled: "ms times".
+cpu_use() {
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null |
+        awk '{ns += $1; n += $3} END {printf "%.1f %d\n", ns / 1e6, n}'
+}
 memory() { # pid -> "rss_kib pss_kib private_kib peak_kib"
     awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} /^Private_(Clean|Dirty):/ {u += $2}
          END {printf "%s %s %s ", r, p, u}' "/proc/$1/smaps_rollup"
@@ -91,11 +101,15 @@ for ((i = 0; i < runs; i++)); do
         used[$p]=$(memory "${pid[$p]}")
     done
     for p in "${!names[@]}"; do
+        echo "${paint[$p]} ${used[$p]}" >>"$results/${names[p]}"
+        ((i < idle_rounds)) || continue
         timeout 5 xdotool windowactivate --sync "${window[$p]}" 2>/dev/null || true
-        sleep 0.5 # the repaint for the change of focus is not idle
-        c0=$(cpu_ms "${pid[$p]}"); sleep 5; c1=$(cpu_ms "${pid[$p]}")
-        echo "${paint[$p]} ${used[$p]} $(awk -v a="$c0" -v b="$c1" 'BEGIN {print b - a}')" \
-            >>"$results/${names[p]}"
+        sleep 15
+        read -r c0 n0 < <(cpu_use "${pid[$p]}")
+        repaints=$("$build/bench/velkor_repaint_count" "${window[$p]}" 5)
+        read -r c1 n1 < <(cpu_use "${pid[$p]}")
+        echo "$((n1 - n0)) $repaints $(awk -v a="$c0" -v b="$c1" 'BEGIN {print b - a}')" \
+            >>"$results/${names[p]}.idle"
     done
     for p in "${!names[@]}"; do
         kill "${pid[$p]}"
@@ -120,23 +134,35 @@ paired_ratio() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.3f", a / b; else print "-"}'; }
 
 echo "$runs rounds; load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-metrics=("first paint (ms)" "RSS after 2 s (KiB)" "PSS after 2 s (KiB)" "private after 2 s (KiB)"
-    "peak RSS (KiB)" "idle CPU 5 s (ms)")
-for col in 1 2 3 4 5 6; do
-    echo
-    echo "${metrics[col - 1]}: median [q1 - q3]"
-    declare -A median=()
-    for name in "${names[@]}"; do
-        read -r m q1 q3 < <(quartiles "$name" "$col")
-        median[$name]=$m
-        printf '  %-16s %10s  [%s - %s]\n' "$name" "$m" "$q1" "$q3"
-    done
-    for name in "${names[@]}"; do
-        [ "$name" = same_widgets ] || [ "$name" = minimal ] && continue
-        for base in same_widgets minimal; do
-            printf '  %s / %s: ratio of medians %s, median ratio per round %s\n' "$name" "$base" \
-                "$(ratio "${median[$name]}" "${median[$base]}")" "$(paired_ratio "$name" "$base" "$col")"
+# report FILE_SUFFIX "metric names"...: one block per column of the results
+report() {
+    local suffix=$1 col=0
+    shift
+    for metric in "$@"; do
+        col=$((col + 1))
+        echo
+        echo "$metric: median [q1 - q3]"
+        declare -A median=()
+        for name in "${names[@]}"; do
+            read -r m q1 q3 < <(quartiles "$name$suffix" "$col")
+            median[$name]=$m
+            printf '  %-16s %10s  [%s - %s]\n' "$name" "$m" "$q1" "$q3"
         done
+        for name in "${names[@]}"; do
+            [ "$name" = same_widgets ] || [ "$name" = minimal ] && continue
+            for base in same_widgets minimal; do
+                printf '  %s / %s: ratio of medians %s, median ratio per round %s\n' "$name" "$base" \
+                    "$(ratio "${median[$name]}" "${median[$base]}")" \
+                    "$(paired_ratio "$name$suffix" "$base$suffix" "$col")"
+            done
+        done
+        unset median
     done
-    unset median
-done
+}
+report "" "first paint (ms)" "RSS after 2 s (KiB)" "PSS after 2 s (KiB)" \
+    "private after 2 s (KiB)" "peak RSS (KiB)"
+if ((idle_rounds > 0)); then
+    echo
+    echo "Idle with the window active, 15 s to 20 s after its activation ($((idle_rounds < runs ? idle_rounds : runs)) rounds):"
+    report .idle "wakeups in 5 s" "repaints in 5 s" "CPU in 5 s (ms)"
+fi

@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "main_window_accessibility.h"
 #include "qt_services.h"
+#include "quiet_idle.h"
 #include "session_events.h"
 #include "settings_store.h"
 #include "shutdown_signals.h"
@@ -224,6 +225,7 @@ int runApplication(int argc, char *argv[])
     QApplication &app = *application;
     loadQtJapanese(app);
     QApplication::setStyle(new DeferredIconsStyle);
+    keepIdleQuiet(app);
     QCoreApplication::setOrganizationName(QStringLiteral("Velkor"));
     QCoreApplication::setApplicationName(QStringLiteral("Velkor"));
 
