@@ -4,11 +4,16 @@
 // Whatever read() accepts must survive the ways the program writes it back:
 // the currency text reads back as the same value in the amount field, and the
 // plain text reads back in a rate field (where "." is a decimal point in every
-// locale) and as a canonical decimal. Blanks around the text change nothing.
+// locale) and as a canonical decimal. Blanks around the text change nothing,
+// and a character that has no place in a number (a NUL or another control, an
+// invisible format character, half a surrogate pair) makes it no number
+// wherever it is put.
 
 #include "fuzz_support.h"
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 
 using namespace velkor;
 using velkor::fuzz::check;
@@ -40,6 +45,42 @@ void checkRoundTrips(const LocaleNumbers &numbers, const QString &text, NumberRo
         return describe(value) + " is written " + describe(plain) + " and reads as " +
                (fromPlain ? describe(*fromPlain) : std::string("nothing"));
     });
+}
+
+// The texts the locale writes itself, which may hold an invisible character
+// of their own (kea_CV's currency symbol is a zero-width space).
+QString ownTexts(const LocaleNumbers &numbers)
+{
+    const QLocale &locale = numbers.locale();
+    return numbers.currency(ExactDecimal::fromInteger(1)) +
+           numbers.currency(ExactDecimal::fromInteger(-1)) + locale.currencySymbol() +
+           locale.decimalPoint() + locale.groupSeparator() + locale.negativeSign() +
+           locale.positiveSign();
+}
+
+// Characters the reader must never read past, tried in turn at positions
+// spread over a text that is a number.
+void checkForeignCharacters(const LocaleNumbers &numbers, const QString &text, NumberRole role)
+{
+    const QString own = ownTexts(numbers);
+    static const char16_t foreign[] = {0x0000, 0x0001, 0x001B, 0x007F, 0x0084, 0x009B,
+                                       0x00AD, 0x200B, 0x200D, 0x2060, 0xFEFF, 0x0600,
+                                       0xD800, 0xDBFF, 0xDC00, 0xDFFF};
+    constexpr qsizetype kPositions = 48;
+    const qsizetype step = std::max<qsizetype>(1, (text.size() + 1) / kPositions);
+    std::size_t next = 0;
+    for (qsizetype at = 0; at <= text.size(); at += step) {
+        for (int n = 0; n < 2; ++n, next = (next + 1) % std::size(foreign)) {
+            if (own.contains(QChar(foreign[next]))) {
+                continue;
+            }
+            QString spoilt = text;
+            spoilt.insert(at, QChar(foreign[next]));
+            check(!numbers.read(spoilt, role), numbers,
+                  "a character with no place in a number makes the text no number",
+                  [&] { return describe(text) + " read with " + describe(spoilt); });
+        }
+    }
 }
 
 // toInt32HalfEven agrees with read(): the nearest integer, a half to the even
@@ -91,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         });
         if (value) {
             checkRoundTrips(numbers, text, role, *value);
+            checkForeignCharacters(numbers, text, role);
         }
         if (role == NumberRole::Amount) {
             checkInt32(numbers, text, value);

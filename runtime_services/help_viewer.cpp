@@ -18,6 +18,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -101,6 +102,44 @@ QString missingDocumentPrompt(const QString &helpFileName)
     return prompt;
 }
 
+// Loads what the document names (pictures, style sheets) only from the
+// document's own folder: a document that names /etc/passwd or ../ in an
+// <img src>, or a link in the folder that points elsewhere, reads nothing
+// from outside it, and no other scheme is read at all.
+class HelpBrowser final : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        if (m_folder.isEmpty()) {
+            return {};
+        }
+        const QUrl url = name.isRelative()
+                             ? QUrl::fromLocalFile(m_folder + QLatin1Char('/')).resolved(name)
+                             : name;
+        if (!url.isLocalFile()) {
+            return {};
+        }
+        const QFileInfo file(QFileInfo(url.toLocalFile()).canonicalFilePath());
+        if (!file.isFile() || file.absolutePath() != m_folder) {
+            return {};
+        }
+        return QTextBrowser::loadResource(type, QUrl::fromLocalFile(file.filePath()));
+    }
+
+protected:
+    void doSetSource(const QUrl &name, QTextDocument::ResourceType type) override
+    {
+        m_folder = name.isLocalFile() ? QFileInfo(name.toLocalFile()).canonicalPath() : QString();
+        QTextBrowser::doSetSource(name, type);
+    }
+
+private:
+    QString m_folder; // canonical, of the document shown
+};
+
 QWidget *createHelpWindow(const QString &path, QWidget *parent)
 {
     // A child window of the program's window, so that it closes with it and
@@ -110,7 +149,7 @@ QWidget *createHelpWindow(const QString &path, QWidget *parent)
     window->setWindowTitle(QStringLiteral("Velkor ヘルプ"));
     window->setWindowIcon(parent ? parent->window()->windowIcon() : QApplication::windowIcon());
 
-    auto *browser = new QTextBrowser(window);
+    auto *browser = new HelpBrowser(window);
     browser->setObjectName(QStringLiteral("helpBrowser"));
     browser->setOpenLinks(false);
     browser->setOpenExternalLinks(false);

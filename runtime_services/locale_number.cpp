@@ -19,15 +19,35 @@ bool isBidiMark(char32_t c)
            (c >= 0x2066 && c <= 0x2069);
 }
 
+// What fold() makes of a code point it leaves out; beyond Unicode, so it
+// stands for no character.
+constexpr char32_t kDropped = 0x110000;
+
+// Controls that are not spaces, invisible format characters other than the
+// direction marks (zero-width space, byte order mark, soft hyphen ...) and
+// surrogates without their other half. Wherever one stands the text is no
+// number, unless the locale writes it itself: "10<NUL>00" pasted is not a
+// thousand, though nothing shows the NUL.
+bool isForeign(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Maps a code point to the form read() compares: full-width digits and signs
 // from a Japanese input method read like their ASCII forms, the full-width yen
 // like the yen sign, the minus sign like '-', and every kind of space (no-break,
-// narrow no-break, thin ...) like a plain blank. Returns 0 for a code point
-// that is dropped.
+// narrow no-break, thin ...) like a plain blank. Direction marks are dropped.
 char32_t foldCodePoint(char32_t c)
 {
     if (isBidiMark(c)) {
-        return 0;
+        return kDropped;
     }
     if (c >= 0xFF10 && c <= 0xFF19) {
         return U'0' + (c - 0xFF10);
@@ -63,7 +83,7 @@ std::u32string fold(QStringView text)
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
         }
-        if (const char32_t f = foldCodePoint(c)) {
+        if (const char32_t f = foldCodePoint(c); f != kDropped) {
             folded.push_back(f);
         }
     }
@@ -352,6 +372,18 @@ void LocaleNumbers::collectCurrencySymbols()
     if (std::find(m_readSymbols.begin(), m_readSymbols.end(), U"\u00A5") == m_readSymbols.end()) {
         m_readSymbols.push_back(U"\u00A5");
     }
+    // Some locales write an invisible character of their own (kea_CV's
+    // currency is a zero-width space); the reader takes it where they put it.
+    std::vector<std::u32string> tokens = m_readSymbols;
+    tokens.insert(tokens.end(), m_readGroupSeparators.begin(), m_readGroupSeparators.end());
+    tokens.insert(tokens.end(), {m_readDecimalPoint, m_readNegativeSign, m_readPositiveSign});
+    for (const std::u32string &token : tokens) {
+        for (const char32_t c : token) {
+            if (isForeign(c) && m_ownForeign.find(c) == std::u32string::npos) {
+                m_ownForeign.push_back(c);
+            }
+        }
+    }
     std::stable_sort(
         m_readSymbols.begin(), m_readSymbols.end(),
         [](const std::u32string &a, const std::u32string &b) { return a.size() > b.size(); });
@@ -360,6 +392,11 @@ void LocaleNumbers::collectCurrencySymbols()
 std::optional<ExactDecimal> LocaleNumbers::read(QStringView text, NumberRole role) const
 {
     const std::u32string folded = fold(text);
+    if (std::any_of(folded.begin(), folded.end(), [this](char32_t c) {
+            return isForeign(c) && m_ownForeign.find(c) == std::u32string::npos;
+        })) {
+        return std::nullopt;
+    }
     Cursor cursor(folded, m_zeroCodePoint);
     const Marks marks = readOpening(cursor);
     const DigitRun run = readDigits(cursor, role);
@@ -407,6 +444,16 @@ LocaleNumbers::DigitRun LocaleNumbers::readDigits(Cursor &cursor, NumberRole rol
         // a decimal point here and can no longer group.
         decimalPoints.push_back(U".");
         std::erase(groupSeparators, U".");
+    }
+    // A Japanese input method writes the ideographic full stop for "." when
+    // no digit comes before it, and the ideographic comma for ",". They read
+    // as the signs they stand for only where "." is a decimal point and ","
+    // groups; anywhere else they would mean something the locale does not.
+    if (std::find(decimalPoints.begin(), decimalPoints.end(), U".") != decimalPoints.end()) {
+        decimalPoints.push_back(U"\u3002");
+    }
+    if (std::find(groupSeparators.begin(), groupSeparators.end(), U",") != groupSeparators.end()) {
+        groupSeparators.push_back(U"\u3001");
     }
 
     DigitRun run;

@@ -33,7 +33,11 @@ enum class NumberRole {
 // turns back into the same value.
 //
 // Full-width forms from a Japanese input method (０-９ ． ， － ＋ ￥ and the
-// minus sign U+2212) count as digits and signs in every locale.
+// minus sign U+2212) count as digits and signs in every locale; its
+// ideographic full stop and comma (。、) count as "." and "," where those are
+// the decimal point and the group separator. Direction marks are read past;
+// any other control or format character, or a lone surrogate, makes the text
+// no number, unless the locale writes it in its own symbols or signs.
 class LocaleNumbers
 {
 public:
@@ -129,6 +133,9 @@ private:
     std::u32string m_readNegativeSign;
     std::u32string m_readPositiveSign;
     std::vector<std::u32string> m_readSymbols; // longest first
+    // Control and format characters the locale's own symbols, signs and
+    // separators hold, which therefore do not make a text no number.
+    std::u32string m_ownForeign;
 };
 
 // The text with every character the reader folds to an ASCII digit or sign

@@ -78,8 +78,17 @@ ShutdownSignals::~ShutdownSignals()
         return;
     }
     // Handlers first, so that no handler writes to a descriptor being closed.
+    // The program is ending now: a second Ctrl+C, or SIGHUP then SIGTERM,
+    // must not cut short what follows (the rest of the teardown, the exit
+    // status, the sanitizers' leak check), so a signal whose action was the
+    // default one, which ends the process, is ignored from here on. A handler
+    // someone installed before is theirs again.
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
-        ::sigaction(kSignals[i], &g_previous[i], nullptr);
+        struct sigaction restored = g_previous[i];
+        if (restored.sa_handler == SIG_DFL && !(restored.sa_flags & SA_SIGINFO)) {
+            restored.sa_handler = SIG_IGN;
+        }
+        ::sigaction(kSignals[i], &restored, nullptr);
     }
     delete m_notifier;
     m_notifier = nullptr;

@@ -82,9 +82,8 @@ void addLines(QByteArray &contents, std::optional<qsizetype> sectionEnd, const Q
         contents.insert(*sectionEnd, *sectionEnd == contents.size() ? lines + lineEnd : lines);
         return;
     }
-    const QByteArray gap = contents.isEmpty()        ? ""
-                           : contents.endsWith('\n') ? lineEnd
-                                                     : lineEnd + lineEnd;
+    const bool isEnded = contents.endsWith('\n') || contents.endsWith('\r');
+    const QByteArray gap = contents.isEmpty() ? "" : isEnded ? lineEnd : lineEnd + lineEnd;
     contents +=
         gap + '[' + QStringView(settings_values::kSection).toLatin1() + ']' + lines + lineEnd;
 }
@@ -126,7 +125,11 @@ std::optional<QByteArray> withValues(QByteArrayView contents,
         keys.push_back(key);
     }
     const Layout layout = layoutOf(contents, keys);
-    const QByteArray lineEnd = contents.contains("\r\n") ? "\r\n" : "\n";
+    // Added lines end as the file's lines do: CRLF, LF or, from an old Mac
+    // editor, CR alone.
+    const QByteArray lineEnd = contents.contains("\r\n")                             ? "\r\n"
+                               : contents.contains('\r') && !contents.contains('\n') ? "\r"
+                                                                                     : "\n";
     std::vector<std::pair<std::pair<qsizetype, qsizetype>, QByteArray>> replacements;
     QByteArray added;
     for (std::size_t k = 0; k < keys.size(); ++k) {

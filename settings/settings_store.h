@@ -23,7 +23,8 @@ struct SettingsSnapshot
 // (settings_file.h). Every read goes to the file afresh and every save is on
 // disk before it returns. Nothing fails loudly: a file that cannot be read
 // holds nothing, and a save that cannot be written is lost, the file left as
-// it was.
+// it was, with one line on standard error saying why (once per cause in a
+// run).
 class SettingsStore
 {
 public:

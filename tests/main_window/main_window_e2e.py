@@ -273,6 +273,27 @@ class StartUpAndClosingTest(MainWindowTestCase):
                 self.assertEndedCleanly(app)
                 self.assertStoredFrame(app, frame)
 
+    def test_signals_during_shutdown_are_ignored(self):
+        # The first signal starts the closing; a sustained burst of all three
+        # follows it through the save, the teardown and the exit.
+        bursts = [(signal.SIGINT, signal.SIGINT), (signal.SIGHUP, signal.SIGTERM),
+                  (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)]
+        for first, *rest in bursts:
+            with self.subTest(first=first.name):
+                app = self.launch_main()
+                app.session.xdotool("windowmove", app.window, 300, 200)
+                frame = app.wait_frame_settled()
+                app.process.send_signal(first)
+                sent = 0
+                deadline = time.monotonic() + 30
+                while app.process.poll() is None and time.monotonic() < deadline:
+                    app.process.send_signal(rest[sent % len(rest)])
+                    sent += 1
+                print("signals after the first: %d" % sent, flush=True)
+                self.assertGreater(sent, 10, "the program ended before the burst")
+                self.assertEndedCleanly(app)
+                self.assertStoredFrame(app, frame)
+
     def test_pad_and_help_close_with_the_main_window(self):
         app = self.launch_main()
         app.key("ctrl+s")

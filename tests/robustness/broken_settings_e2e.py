@@ -439,6 +439,11 @@ class BrokenSettingsTest(E2ETestCase):
 
                 self.assertEqual(status, 0, "exit status %r, stderr:\n%s" % (status, stderr))
                 self.assertIsNone(sanitizer_report(stderr), stderr)
+                # Closing's save says why when it cannot be written, once, and
+                # nothing when it lands.
+                unsaved = [line for line in stderr.decode("utf-8", "replace").splitlines()
+                           if "settings not saved" in line]
+                self.assertEqual(len(unsaved), 1 if case.after == UNCHANGED else 0, stderr)
                 x, y = geometry[0], geometry[1]
                 if case.left == CENTRED:
                     self.assertLessEqual(abs(x - baseline[0]), SLACK, "not centred across")

@@ -148,9 +148,16 @@ class SettingsRaceTest(E2ETestCase):
             self.assertIn(landed, ([], changed), "%s (%s): one edge saved without the other: %r"
                           % (context, action, entries))
             outcome = ("unchanged" if not changed else "new" if landed == changed else "old")
+            folder = os.path.dirname(self.settings_file())
             if is_clean_round(round_number):
                 outcome = "saved without a kill"
                 outcomes.setdefault(outcome, 0)
+                # A save that finished leaves nothing an earlier kill left.
+                self.assertEqual(sorted(os.listdir(folder)), ["Velkor.conf", "Velkor.conf.lock"],
+                                 "%s (%s): left in the settings folder" % (context, action))
+            elif set(os.listdir(folder)) - {"Velkor.conf", "Velkor.conf.lock"}:
+                outcomes.setdefault("temporary file left", 0)
+                outcomes["temporary file left"] += 1
             outcomes[outcome] += 1
             if os.path.exists(os.path.join(os.path.dirname(self.settings_file()),
                                            "Velkor.conf.lock")):
@@ -179,6 +186,7 @@ class SettingsRaceTest(E2ETestCase):
         leftovers = sorted(set(os.listdir(os.path.dirname(self.settings_file()))) -
                            {"Velkor.conf"})
         print("left in the settings folder: %r" % leftovers, flush=True)
+        self.assertEqual(leftovers, ["Velkor.conf.lock"])
 
     def test_two_instances_picking_and_closing_at_once(self):
         rng = random.Random(seed())

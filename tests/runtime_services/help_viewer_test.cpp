@@ -94,6 +94,8 @@ private slots:
     void linksAreHandledByTheHelpWindow_data();
     void linksAreHandledByTheHelpWindow();
     void clickingAContentsLinkScrollsTheDocument();
+    void documentLoadsNothingFromOutsideItsFolder_data();
+    void documentLoadsNothingFromOutsideItsFolder();
     void contentsListEverySection();
     void settingsLocationIsThisPlatforms();
     void wrongStatementsAreGone_data();
@@ -163,6 +165,76 @@ void HelpViewerTest::resolveFindsTheDocumentInTheDataFolders()
     qputenv("XDG_DATA_DIRS", oldDirs);
 
     QCOMPARE(found, QDir::cleanPath(document.fileName()));
+}
+
+void HelpViewerTest::documentLoadsNothingFromOutsideItsFolder_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("isLoaded");
+
+    QTest::newRow("a picture beside the document") << "beside.png" << true;
+    QTest::newRow("a picture beside it, by its file URL") << "file:DATA/velkor/beside.png" << true;
+    QTest::newRow("a file elsewhere by its absolute path") << "DATA/outside.png" << false;
+    QTest::newRow("a file elsewhere by its file URL") << "file:DATA/outside.png" << false;
+    QTest::newRow("a file in the folder above") << "../outside.png" << false;
+    QTest::newRow("a file climbing out and back in") << "../velkor/../outside.png" << false;
+    QTest::newRow("a link beside the document to a file elsewhere") << "link.png" << false;
+    QTest::newRow("a file in a folder below") << "below/inside.png" << false;
+#ifndef Q_OS_WIN
+    QTest::newRow("a system file") << "/etc/passwd" << false;
+#endif
+    QTest::newRow("a style sheet elsewhere") << "../outside.css" << false;
+    QTest::newRow("a web address") << "http://127.0.0.1:9/x.png" << false;
+    QTest::newRow("a resource compiled into Qt")
+        << "qrc:/qt-project.org/qmessagebox/images/qtlogo-64.png" << false;
+}
+
+// A crafted document in the help folder may name any file in its pictures and
+// style sheets; the help window reads only what lies beside the document.
+void HelpViewerTest::documentLoadsNothingFromOutsideItsFolder()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no XDG data folders; the document sits beside the executable");
+#else
+    QFETCH(QString, source);
+    QFETCH(bool, isLoaded);
+
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QString folder = data.path() + QStringLiteral("/velkor");
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/below")));
+    const auto write = [](const QString &path, const QByteArray &contents) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    };
+    write(data.path() + QStringLiteral("/outside.png"), "outside");
+    write(data.path() + QStringLiteral("/outside.css"), "body { color: red }");
+    write(folder + QStringLiteral("/beside.png"), "beside");
+    write(folder + QStringLiteral("/below/inside.png"), "below");
+    QVERIFY(QFile::link(data.path() + QStringLiteral("/outside.png"),
+                        folder + QStringLiteral("/link.png")));
+    source.replace(QStringLiteral("DATA"), data.path());
+    write(folder + QStringLiteral("/crafted.html"),
+          "<html><head><link rel=\"stylesheet\" href=\"" + source.toUtf8() +
+              "\"></head><body><h1>crafted</h1><img src=\"" + source.toUtf8() +
+              "\"></body></html>");
+
+    const QByteArray oldDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", data.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_DIRS", oldDirs); });
+    m_viewer->show(QStringLiteral("crafted.hlp"), nullptr);
+    QVERIFY(m_viewer->window());
+    auto *browser = m_viewer->window()->findChild<QTextBrowser *>();
+    QVERIFY(browser);
+    QVERIFY(browser->toPlainText().contains(QStringLiteral("crafted")));
+
+    for (const int type :
+         {int(QTextDocument::ImageResource), int(QTextDocument::StyleSheetResource)}) {
+        const QVariant loaded = browser->loadResource(type, QUrl(source));
+        QCOMPARE(loaded.isValid() && !loaded.toByteArray().isEmpty(), isLoaded);
+    }
+#endif
 }
 
 void HelpViewerTest::resolveRefusesNamesThatAreNotPlainHelpFiles_data()

@@ -177,6 +177,24 @@ void LocaleNumberTest::readsNumbers_data()
     row("an embedding pair around the number", "en_US", amount, u"\u202B995\u202C"_qs, "995");
     row("an Arabic letter mark between the digits", "ar_EG", amount, u"٩\u061C٩٥"_qs, "995");
     row("an override pair around the number", "en_US", amount, u"\u202E12\u202C"_qs, "12");
+
+    // A Japanese input method writes 。 for a "." with no digit before it and
+    // 、 for ","
+    row("an ideographic full stop leads the decimals in ja_JP", "ja_JP", amount, u"\u30025"_qs,
+        "0.5");
+    row("an ideographic full stop with full-width digits", "ja_JP", amount, u"\u3002５"_qs, "0.5");
+    row("an ideographic full stop after the digits", "ja_JP", amount, u"１２\u3002５"_qs, "12.5");
+    row("an ideographic comma groups in ja_JP", "ja_JP", amount, u"１\u3001０００"_qs, "1000");
+    row("ideographic comma and full stop in a yen amount", "ja_JP", amount,
+        u"￥1\u3001234\u30025"_qs, "1234.5");
+    row("an ideographic full stop in a ja_JP rate", "ja_JP", rate, u"\u30025"_qs, "0.5");
+    row("an ideographic full stop in en_US", "en_US", amount, u"\u30025"_qs, "0.5");
+    row("an ideographic comma groups in en_US", "en_US", amount, u"1\u3001000"_qs, "1000");
+    row("an ideographic full stop in zh_CN", "zh_CN", amount, u"¥1\u3001995\u30025"_qs, "1995.5");
+    row("an ideographic full stop in a de_DE rate, where . is the decimal point", "de_DE", rate,
+        u"\u30025"_qs, "0.5");
+    row("an ideographic full stop in an ar_EG rate, where . is the decimal point", "ar_EG", rate,
+        u"\u30025"_qs, "0.5");
 }
 
 void LocaleNumberTest::readsNumbers()
@@ -240,6 +258,43 @@ void LocaleNumberTest::refusesNonNumbers_data()
     row("Arabic-Indic digits are not en_US digits", "en_US", amount, u"١٢"_qs);
     row("a bidi mark alone is not numeric", "ar_EG", amount, u"\u200F"_qs);
     row("a number with a full-width exponent is refused", "ja_JP", amount, u"１Ｅ５"_qs);
+
+    // Characters that have no place in a number, however invisible
+    row("a NUL between the digits is refused", "ja_JP", amount,
+        QString::fromUtf16(u"10\u000000", 5));
+    row("a NUL in a rate is refused", "ja_JP", rate, QString::fromUtf16(u"1\u00005", 3));
+    row("a NUL after the number is refused", "ja_JP", amount, QString::fromUtf16(u"995\u0000", 4));
+    row("a NUL alone is not numeric", "ja_JP", amount, QString(QChar(u'\0')));
+    row("a control character between the digits is refused", "ja_JP", amount, u"1\u00010"_qs);
+    row("an escape before the number is refused", "en_US", amount, u"\u001B5"_qs);
+    row("a C1 control between the digits is refused", "ja_JP", amount, u"1\u009B0"_qs);
+    row("delete between the digits is refused", "ja_JP", amount, u"1\u007F0"_qs);
+    row("a zero-width space between the digits is refused", "ja_JP", amount, u"1\u200B000"_qs);
+    row("a byte order mark before the number is refused", "ja_JP", amount, u"\uFEFF995"_qs);
+    row("a soft hyphen between the digits is refused", "en_US", amount, u"1\u00AD000"_qs);
+    row("a zero-width joiner after the symbol is refused", "ja_JP", amount, u"￥\u200D5"_qs);
+    row("a word joiner in a rate is refused", "de_DE", rate, u"2\u2060,5"_qs);
+    row("an Arabic number sign before the digits is refused", "ar_EG", amount, u"\u0600٥"_qs);
+    row("a lone high surrogate after the digits is refused", "ja_JP", amount,
+        u"5"_qs + QChar(0xD800));
+    row("a lone low surrogate between the digits is refused", "ja_JP", amount,
+        u"1"_qs + QChar(0xDC00) + u"0"_qs);
+
+    // The input method's ideographic full stop and comma mean nothing where
+    // "." does not stand for the decimal point and "," does not group
+    row("an ideographic full stop is no decimal sign in a de_DE amount", "de_DE", amount,
+        u"2\u30025"_qs);
+    row("an ideographic full stop does not group in de_DE", "de_DE", amount, u"1\u3002000"_qs);
+    row("an ideographic comma is no decimal sign in de_DE", "de_DE", amount, u"2\u30015"_qs);
+    row("an ideographic comma is no decimal sign in a de_DE rate", "de_DE", rate, u"2\u30015"_qs);
+    row("an ideographic comma is no decimal sign in fr_FR", "fr_FR", amount, u"2\u30015"_qs);
+    row("an ideographic full stop is no decimal sign in an ar_EG amount", "ar_EG", amount,
+        u"2\u30025"_qs);
+    row("an ideographic comma is no decimal point in ja_JP", "ja_JP", amount, u"\u30015"_qs);
+    row("an ideographic comma after the decimal point is refused", "ja_JP", amount,
+        u"1\u30025\u3001000"_qs);
+    row("two ideographic full stops are refused", "ja_JP", amount, u"1\u30022\u30023"_qs);
+    row("a lone ideographic full stop is not numeric", "ja_JP", amount, u"\u3002"_qs);
 }
 
 void LocaleNumberTest::refusesNonNumbers()

@@ -16,6 +16,8 @@ private slots:
     void signalBecomesOneQtSignal();
     void signalsInARowArriveInOrder();
     void previousHandlerIsBackAfterwards();
+    void defaultActionIsIgnoredAfterwards_data();
+    void defaultActionIsIgnoredAfterwards();
     void onlyTheFirstOfTwoObjectsListens();
 };
 
@@ -83,6 +85,31 @@ void ShutdownSignalsTest::previousHandlerIsBackAfterwards()
     QCOMPARE(::raise(SIGTERM), 0);
     QCOMPARE(g_previousHandlerRan, sig_atomic_t(1));
     ::sigaction(SIGTERM, &original, nullptr);
+}
+
+void ShutdownSignalsTest::defaultActionIsIgnoredAfterwards_data()
+{
+    signalBecomesOneQtSignal_data();
+}
+
+// The object ends as the program does; a signal that would end the process
+// by default no longer does from then on.
+void ShutdownSignalsTest::defaultActionIsIgnoredAfterwards()
+{
+    QFETCH(int, signalNumber);
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    struct sigaction original = {};
+    QCOMPARE(::sigaction(signalNumber, &byDefault, &original), 0);
+    {
+        ShutdownSignals signals_;
+    }
+    struct sigaction after = {};
+    QCOMPARE(::sigaction(signalNumber, nullptr, &after), 0);
+    QVERIFY(after.sa_handler == SIG_IGN);
+    QCOMPARE(::raise(signalNumber), 0); // the test would end here otherwise
+    ::sigaction(signalNumber, &original, nullptr);
 }
 
 void ShutdownSignalsTest::onlyTheFirstOfTwoObjectsListens()

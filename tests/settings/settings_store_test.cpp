@@ -12,14 +12,18 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #ifndef Q_OS_WIN
@@ -233,6 +237,11 @@ private slots:
     void somethingElseAtTheLockPath_data();
     void somethingElseAtTheLockPath();
     void nothingIsWrittenOutsideTheSettingsFolder();
+    void lockFileReplacedWhileWaitingIsLockedAgain();
+    void saveRemovesWhatAKilledSaveLeft_data();
+    void saveRemovesWhatAKilledSaveLeft();
+    void failedSaveSaysWhyOnce_data();
+    void failedSaveSaysWhyOnce();
 
 private:
     std::optional<QTemporaryDir> m_dir;
@@ -731,6 +740,13 @@ void SettingsStoreTest::saveChangesOnlyItsOwnLine_data()
         << QByteArray("\xef\xbb\xbfx=1\n\"junk\n\n[Setting]\nHenhou=Per\n");
     QTest::newRow("old Mac line ends") << QByteArray("[Setting]\rHenhou=Wari\rTp=1\r")
                                        << QByteArray("[Setting]\rHenhou=Per\rTp=1\r");
+    QTest::newRow("added to a file of old Mac line ends with one")
+        << QByteArray("[Setting]\rTp=1\rShosho=Kirisute\r")
+        << QByteArray("[Setting]\rTp=1\rShosho=Kirisute\rHenhou=Per\r");
+    QTest::newRow("added to a file of old Mac line ends without a last one")
+        << QByteArray("[Setting]\rTp=1") << QByteArray("[Setting]\rTp=1\rHenhou=Per\r");
+    QTest::newRow("a section added to a file of old Mac line ends")
+        << QByteArray("[Other]\rx=1\r") << QByteArray("[Other]\rx=1\r\r[Setting]\rHenhou=Per\r");
 }
 
 // Every other byte stays: comments, other sections, unknown keys and lines
@@ -1318,6 +1334,186 @@ void SettingsStoreTest::nothingIsWrittenOutsideTheSettingsFolder()
     }
     QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+#ifndef Q_OS_WIN
+// Waits until ready() holds, for 10 s at most and only while process runs.
+template <typename Ready> bool wait(const QProcess &process, const Ready &ready)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!ready()) {
+        if (process.state() == QProcess::NotRunning || deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Whether this process holds path open (not a file that was at path once and
+// has been deleted since).
+bool isOpenHere(const QString &path)
+{
+    const QByteArray wanted = QFile::encodeName(path);
+    const QStringList descriptors =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System);
+    return std::any_of(descriptors.begin(), descriptors.end(), [&](const QString &fd) {
+        char target[4096];
+        const ssize_t size =
+            ::readlink(QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd).constData(), target,
+                       sizeof target);
+        return size > 0 && QByteArrayView(target, size) == wanted;
+    });
+}
+#endif
+
+// An earlier version deletes a lock file nobody holds, taking it for a stale
+// one of its own, and makes its own. A save that was waiting on the deleted
+// file must wait for whoever holds the one at the path now: here a writer
+// that replaces the whole file, whose write would otherwise land after the
+// save and take its entry away.
+void SettingsStoreTest::lockFileReplacedWhileWaitingIsLockedAgain()
+{
+#ifdef Q_OS_WIN
+    QSKIP("no flock(1) to hold the lock from another process");
+#else
+    writeFile(m_path, "[Setting]\nTp=1\n");
+    const QString lockPath = m_path + QStringLiteral(".lock");
+    QProcess first;
+    first.start(QStringLiteral("flock"), {QStringLiteral("-o"), lockPath, QStringLiteral("cat")});
+    QVERIFY(wait(first, [&] { return isLockHeld(lockPath); }));
+
+    SettingsStore store(m_path);
+    std::atomic<bool> isDone = false;
+    std::thread saver([&] {
+        store.saveMethod(DiscountMethod::PerCent);
+        isDone = true;
+    });
+    const auto joinSaver = qScopeGuard([&] { saver.join(); });
+    QVERIFY(wait(first, [&] { return isOpenHere(lockPath); }));
+
+    QVERIFY(QFile::remove(lockPath));
+    QProcess second;
+    const QString writeWhole = QStringLiteral(
+        "cat >/dev/null; printf '[Setting]\\nTp=7\\n' >\"$0.new\"; mv \"$0.new\" \"$0\"");
+    second.start(QStringLiteral("flock"), {QStringLiteral("-o"), lockPath, QStringLiteral("sh"),
+                                           QStringLiteral("-c"), writeWhole, m_path});
+    QVERIFY(wait(second, [&] { return isLockHeld(lockPath); }));
+
+    // The first holder ends: the waiting save gets the deleted file.
+    first.closeWriteChannel();
+    QVERIFY(first.waitForFinished());
+    QVERIFY(wait(second, [&] { return isDone || isOpenHere(lockPath); }));
+    second.closeWriteChannel();
+    QVERIFY(second.waitForFinished());
+    while (!isDone) {
+        QThread::msleep(5);
+    }
+    QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nTp=7\nHenhou=Per\n"));
+#endif
+}
+
+void SettingsStoreTest::saveRemovesWhatAKilledSaveLeft_data()
+{
+    QTest::addColumn<QByteArray>("leftover");
+
+    QTest::newRow("a save killed before it wrote anything") << QByteArray();
+    QTest::newRow("a save killed half-way") << QByteArray("[Setting]\nHenh");
+    QTest::newRow("a save killed before its rename") << QByteArray("[Setting]\nHenhou=Wari\n");
+}
+
+// A save writes under its lock to one name only, so whatever a killed save
+// left there is the next save's to remove: afterwards the folder holds the
+// file and its lock, nothing else.
+void SettingsStoreTest::saveRemovesWhatAKilledSaveLeft()
+{
+    QFETCH(QByteArray, leftover);
+
+    writeFile(m_path, "[Setting]\nTp=1\n");
+    writeFile(m_path + QStringLiteral(".saving"), leftover);
+    SettingsStore store(m_path);
+    QVERIFY(store.saveMethod(DiscountMethod::PerCent));
+    QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nTp=1\nHenhou=Per\n"));
+    QCOMPARE(QDir(QFileInfo(m_path).absolutePath())
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("Velkor.conf"), QStringLiteral("Velkor.conf.lock")}));
+
+    // Something there that no save of ours leaves stays as it is, and the
+    // save still lands.
+    const QString temporary = m_path + QStringLiteral(".saving");
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    writeFile(elsewhere, "not ours");
+    QVERIFY(QFile::link(elsewhere, temporary));
+    QVERIFY(store.saveRounding(RoundingRule::Truncate));
+    QCOMPARE(fileContents(m_path), QByteArray("[Setting]\nTp=1\nHenhou=Per\nShosho=Kirisute\n"));
+    QVERIFY(QFileInfo(temporary).isSymLink());
+    QCOMPARE(fileContents(elsewhere), QByteArray("not ours"));
+    QVERIFY(QFile::remove(temporary));
+    QVERIFY(QDir().mkpath(temporary));
+    QVERIFY(store.saveMethod(DiscountMethod::Tenths));
+    QCOMPARE(methodIn(store), DiscountMethod::Tenths);
+    QVERIFY(QFileInfo(temporary).isDir());
+}
+
+void SettingsStoreTest::failedSaveSaysWhyOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a folder at the file's path") << "folder"
+                                                 << "no settings file that can be read";
+    QTest::newRow("a folder at the lock's path") << "lock folder"
+                                                 << "cannot be opened as a file";
+#ifndef Q_OS_WIN
+    QTest::newRow("a lock held by another save") << "held"
+                                                 << "held its lock";
+    QTest::newRow("a file that is not writable") << "read-only"
+                                                 << "not writable";
+#endif
+}
+
+// Saves that fail say so on standard error, one line naming what was not
+// saved, the file and why, once for each cause however often it recurs.
+void SettingsStoreTest::failedSaveSaysWhyOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    writeFile(m_path, "[Setting]\nTp=1\n");
+    std::unique_ptr<QProcess> holder;
+    QStringList writer = {m_path, QStringLiteral("Henhou"), QStringLiteral("3")};
+    if (kind == u"folder") {
+        QVERIFY(QFile::remove(m_path));
+        QVERIFY(QDir().mkpath(m_path));
+    } else if (kind == u"lock folder") {
+        QVERIFY(QDir().mkpath(m_path + QStringLiteral(".lock")));
+    } else if (kind == u"read-only") {
+#ifndef Q_OS_WIN
+        if (::geteuid() == 0) {
+            QSKIP("root writes to a read-only file");
+        }
+#endif
+        QVERIFY(QFile::setPermissions(m_path, QFileDevice::ReadOwner));
+    } else if (kind == u"held") {
+#ifndef Q_OS_WIN
+        holder = startHolder(m_path + QStringLiteral(".lock"), QStringLiteral("30"));
+        writer[2] = QStringLiteral("2");
+#endif
+    }
+    QProcess process;
+    process.start(QStringLiteral(VELKOR_SETTINGS_WRITER), writer);
+    QVERIFY(process.waitForFinished(30000));
+    if (holder) {
+        holder->kill();
+        holder->waitForFinished();
+    }
+    const QStringList lines = QString::fromLocal8Bit(process.readAllStandardError())
+                                  .split(u'\n')
+                                  .filter(QStringLiteral("settings not saved"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains(u"Henhou=0") &&
+                 lines[0].contains(QDir::toNativeSeparators(m_path)) && lines[0].contains(reason),
+             qPrintable(lines[0]));
 }
 
 QTEST_GUILESS_MAIN(SettingsStoreTest)
