@@ -270,10 +270,12 @@ void VisibleFocusTest::compositionShowsUnlikeCommittedText()
     QApplication::sendEvent(target, &open);
     QVERIFY(target->text().isEmpty());
     const QImage whileComposing = capture(target);
-    QInputMethodEvent commit;
-    commit.setCommitString(preedit);
-    QApplication::sendEvent(target, &commit);
-    QCOMPARE(target->text(), preedit);
+    // The same text in the field, as committed text looks (a commit into a
+    // rate field goes in narrowed, which would show other glyphs).
+    QInputMethodEvent cancel;
+    QApplication::sendEvent(target, &cancel);
+    target->setText(preedit);
+    target->end(false);
     const QImage committed = capture(target);
 
     // The field keeps its size, and the text stands where it stood: the
