@@ -122,8 +122,8 @@ ROWS = [
 ] + [
     ("995 cancelled with Escape in 元の金額 comes back nowhere when Tab moves on", [
         ("type", "995"), ("key", "Escape"), ("shot", "cancelled"), ("key", "Tab", "Tab"),
-        ("type", "3"), ("key", "Return"), ("read", TENTHS, "3"),
         ("click", AMOUNT), ("type", "7"), ("key", "Return"), ("read", AMOUNT, "７"),
+        ("click", TENTHS), ("type", "3"), ("key", "Return"), ("read", TENTHS, "3"),
         ("bells", 0)]),
     ("15 cancelled with Escape in the 割 field opens no box when a click moves on", [
         ("key", "Tab", "Tab"), ("type", "15"), ("key", "Escape"), ("click", AMOUNT),
