@@ -122,9 +122,10 @@ ROWS = [
 ] + [
     ("995 cancelled with Escape in 元の金額 comes back nowhere when Tab moves on", [
         ("type", "995"), ("key", "Escape"), ("shot", "cancelled"), ("key", "Tab", "Tab"),
-        ("click", AMOUNT), ("type", "7"), ("key", "Return"), ("read", AMOUNT, "７"),
-        ("click", TENTHS), ("type", "3"), ("key", "Return"), ("read", TENTHS, "3"),
-        ("bells", 0)]),
+        # The amount is empty: 計算 beeps (with ９９５ back it would calculate).
+        ("type", "3"), ("key", "Return"), ("key", "Return"), ("bells", 1),
+        ("read", TENTHS, "3"), ("click", AMOUNT), ("type", "7"), ("key", "Return"),
+        ("read", AMOUNT, "７")]),
     ("15 cancelled with Escape in the 割 field opens no box when a click moves on", [
         ("key", "Tab", "Tab"), ("type", "15"), ("key", "Escape"), ("click", AMOUNT),
         ("no_box",), ("type", "7"), ("key", "Return"), ("read", AMOUNT, "７"),
