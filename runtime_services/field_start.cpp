@@ -234,6 +234,55 @@ void paintHiddenTextMark(const QLineEdit *field, QPainter &painter)
     painter.restore();
 }
 
+namespace {
+
+class TextShrinker final : public QObject
+{
+public:
+    TextShrinker(QLineEdit *field, double smallest)
+        : QObject(field), m_field(field), m_smallest(smallest)
+    {
+        connect(field, &QLineEdit::textChanged, this, &TextShrinker::fit);
+    }
+
+private:
+    void fit()
+    {
+        // The font the field has from its window, before any shrinking.
+        const QFont own = m_field->parentWidget() ? m_field->parentWidget()->font() : QFont();
+        const int room = fieldTextRoom(m_field).width() - 2 * kTextMargin;
+        const auto fits = [&](const QFont &font) {
+            return qRound(QFontMetricsF(font).horizontalAdvance(m_field->text())) + kCaretWidth <=
+                   room;
+        };
+        QFont font = own;
+        if (!fits(own) && own.pointSizeF() > 0) {
+            // Glyph widths do not scale exactly with the size (hinting):
+            // a quarter point smaller at a time, down to the smallest size.
+            const qreal smallest = own.pointSizeF() * m_smallest;
+            for (qreal size = own.pointSizeF() - 0.25; size >= smallest; size -= 0.25) {
+                font.setPointSizeF(size);
+                if (fits(font)) {
+                    break;
+                }
+            }
+        }
+        if (m_field->font() != font) {
+            m_field->setFont(font);
+        }
+    }
+
+    QLineEdit *m_field;
+    double m_smallest;
+};
+
+} // namespace
+
+void shrinkTextToFit(QLineEdit *field, double smallest)
+{
+    new TextShrinker(field, smallest);
+}
+
 void keepTextStartInView(QLineEdit *field)
 {
     new TextStartKeeper(field);

@@ -18,6 +18,12 @@ namespace velkor {
 // it.
 void keepTextStartInView(QLineEdit *field);
 
+// For a field a few characters wide (the rates): while its text is too wide
+// for it in the field's own font, the text is drawn smaller, down to
+// `smallest` times that size, so that a rate such as 12.5 shows whole. Back
+// in the field's own font as soon as the text fits in it.
+void shrinkTextToFit(QLineEdit *field, double smallest);
+
 // Whether the field's whole text fits in the room it has for text.
 bool isTextWholeInView(const QLineEdit *field);
 

@@ -56,6 +56,8 @@ COMPOSITION_MARK_PIXELS = 10
 #   ("shot", name)           a screenshot (see VELKOR_E2E_SCREENSHOTS)
 #   ("captures", field, name) captures of the field over a caret blink, kept as name
 #   ("differ", a, b)         captures a and b differ, in the same caret phase
+#   ("whole", field, empty)  the field (without the focus) shows its text whole: no glyph
+#                            cut at its edge, no ellipsis
 #   ("ellipsis", field, empty) the field (without the focus) ends its text with an
 #                            ellipsis, no glyph cut at its edge (empty: its captures empty)
 # A row's optional third item is the program's extra environment (its scale).
@@ -132,14 +134,16 @@ ROWS = [
         ("click", TENTHS), ("type", "2"), ("key", "Return"), ("read", TENTHS, "2"),
         ("bells", 0)]),
     ("２．５ committed into the 割 field goes in as 2.5, whole; 1,234 at it gives ￥926 / ￥308", [
-        ("type", "1234"), ("key", "Return"), ("key", "Tab", "Tab"), ("type", "2.5"),
-        ("shot", "composing"), ("key", "Return"), ("shot", "committed"),
+        ("captures", TENTHS, "empty"), ("type", "1234"), ("key", "Return"),
+        ("key", "Tab", "Tab"), ("type", "2.5"), ("shot", "composing"), ("key", "Return"),
+        ("click", AMOUNT), ("shot", "committed"), ("whole", TENTHS, "empty"),
         ("read", TENTHS, "2.5"), ("key", "Return"),
         ("read", AFTER, "￥926"), ("read", DISCOUNT, "￥308"), ("bells", 0)]),
     ("１２．５ committed into the ％ field goes in as 12.5", [
-        ("type", "1000"), ("key", "Return"), ("click", "Option2"), ("click", PER_CENT),
-        ("type", "12.5"), ("key", "Return"), ("shot", "committed"),
-        ("read", PER_CENT, "12.5"), ("key", "Return"),
+        ("type", "1000"), ("key", "Return"), ("click", "Option2"),
+        ("captures", PER_CENT, "empty"), ("click", PER_CENT), ("type", "12.5"),
+        ("key", "Return"), ("click", AMOUNT), ("shot", "committed"),
+        ("whole", PER_CENT, "empty"), ("read", PER_CENT, "12.5"), ("key", "Return"),
         ("read", AFTER, "￥875"), ("read", DISCOUNT, "￥125"), ("bells", 0)]),
     ("mozc's 。５ in the 割 field reads as .5", [
         ("type", "1234"), ("key", "Return"), ("key", "Tab", "Tab"), ("type", ".5"),
@@ -297,7 +301,9 @@ class InputMethodTest(unittest.TestCase):
             self.assertGreaterEqual(differing, COMPOSITION_MARK_PIXELS,
                                     "%s and %s look the same" % args)
         elif kind == "ellipsis":
-            self.check_ellipsis(app, *args)
+            self.check_end(app, *args, ellipsis=True)
+        elif kind == "whole":
+            self.check_end(app, *args, ellipsis=False)
         else:
             raise AssertionError("unknown step " + kind)
 
@@ -312,7 +318,9 @@ class InputMethodTest(unittest.TestCase):
         self.assertGreater(whole, 0, "the title bar shows no title")
         self.assertGreaterEqual(shown, whole - 1, "the %s box's title is cut" % title)
 
-    def check_ellipsis(self, app, field, empty):
+    def check_end(self, app, field, empty, ellipsis):
+        """How the field without the focus ends its text: nothing of it at the
+        edge, and an ellipsis or else the last glyph whole."""
         time.sleep(0.3)
         (paths, size), ((empty_path, *_), _) = (
             field_captures(app, field, self.folder, "long", count=1), self.captures[empty])
@@ -329,7 +337,10 @@ class InputMethodTest(unittest.TestCase):
         digits = max(columns)
         self.measured(prefix="", text="%s: ends in ink %d rows high, digits %d" %
                       (field, dots, digits))
-        self.assertLess(dots * 2, digits, "the text does not end with an ellipsis")
+        if ellipsis:
+            self.assertLess(dots * 2, digits, "the text does not end with an ellipsis")
+        else:
+            self.assertGreaterEqual(dots * 2, digits, "the text ends with an ellipsis")
 
     def measured(self, prefix, text):
         # The figures the checks compared, for the record.

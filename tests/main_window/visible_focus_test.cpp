@@ -109,6 +109,8 @@ private slots:
     void compositionShowsUnlikeCommittedText();
     void longFigureEndsWithEllipsis_data();
     void longFigureEndsWithEllipsis();
+    void rateShowsWhole_data();
+    void rateShowsWhole();
 
 private:
     velkor::test::MainWindowFixture m_fixture;
@@ -234,15 +236,14 @@ void VisibleFocusTest::compositionShowsUnlikeCommittedText_data()
     QTest::addColumn<QString>("style");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("preedit");
-    // The read-only result fields take no input method.
+    // The read-only result fields take no input method. A rate field holds
+    // one full-width digit in the window's font (a longer text is drawn
+    // smaller once committed, which would be another picture).
     for (const QString &style : stylesToShow()) {
         QTest::addRow("%s, Text1", qPrintable(style))
             << style << "Text1" << QStringLiteral("９９５");
-        QTest::addRow("%s, Text2", qPrintable(style))
-            << style << "Text2" << QStringLiteral("２．５");
-        QTest::addRow("%s, Text3", qPrintable(style)) << style << "Text3" << QStringLiteral("１２");
-        QTest::addRow("%s, one digit in Text2", qPrintable(style))
-            << style << "Text2" << QStringLiteral("１");
+        QTest::addRow("%s, Text2", qPrintable(style)) << style << "Text2" << QStringLiteral("１");
+        QTest::addRow("%s, Text3", qPrintable(style)) << style << "Text3" << QStringLiteral("５");
     }
 }
 
@@ -372,6 +373,58 @@ void VisibleFocusTest::longFigureEndsWithEllipsis()
     QCOMPARE(target->toolTip(), figure);
     target->setFocus(Qt::OtherFocusReason);
     QCOMPARE(target->text(), figure);
+}
+
+void VisibleFocusTest::rateShowsWhole_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<bool>("mustFit"); // or else be drawn as small as the field draws
+    for (const QString &style : stylesToShow()) {
+        QTest::addRow("%s, 2.5 in Text2", qPrintable(style)) << style << "Text2"
+                                                             << "2.5" << true;
+        QTest::addRow("%s, 10 in Text2", qPrintable(style)) << style << "Text2"
+                                                            << "10" << true;
+        // Whole with the desktop's fonts; the test platform's are wider.
+        QTest::addRow("%s, 12.5 in Text3", qPrintable(style)) << style << "Text3"
+                                                              << "12.5" << false;
+        QTest::addRow("%s, 12.3456789 in Text3", qPrintable(style)) << style << "Text3"
+                                                                    << "12.3456789" << false;
+    }
+}
+
+void VisibleFocusTest::rateShowsWhole()
+{
+    QFETCH(QString, style);
+    QFETCH(QString, field);
+    QFETCH(QString, rate);
+    QFETCH(bool, mustFit);
+
+    QApplication::setStyle(QStyleFactory::create(style));
+    Form1 &form = m_fixture.shownWindow();
+    QTest::mouseClick(field == QLatin1String("Text3") ? form.Option2 : form.Option1,
+                      Qt::LeftButton);
+    auto *target = form.findChild<QLineEdit *>(field);
+    QVERIFY(target);
+    const QFont own = target->font();
+    const QFont smallest = [&] {
+        QFont font = own;
+        font.setPointSizeF(own.pointSizeF() * 2 / 3);
+        return font;
+    }();
+    target->setText(rate);
+    const bool isWhole = velkor::isTextWholeInView(target);
+    QVERIFY(isWhole || !mustFit);
+    // Smaller only as far as it takes, never below two thirds of the
+    // window's font; and what does not fit says so (tooltip, ellipsis).
+    const qreal size = target->font().pointSizeF();
+    QVERIFY(size >= smallest.pointSizeF() - 0.01);
+    QVERIFY(isWhole || size < smallest.pointSizeF() + 0.25);
+    QCOMPARE(target->toolTip().isEmpty(), isWhole);
+    // Back to the window's font once the text fits in it.
+    target->setText(QStringLiteral("5"));
+    QCOMPARE(target->font(), own);
 }
 
 QTEST_MAIN(VisibleFocusTest)

@@ -548,10 +548,14 @@ CARET_CYCLE = 1.2
 def field_captures(app, name, folder, label, count=6):
     """PNGs of a main-window field over one caret cycle, and their size."""
     paths = []
-    size = None
+    session = app.session
+    x, y, w, h = e2e.control_rect(*session.window_size(app.window), name)
+    size = (w, h)
     for i in range(count):
         path = os.path.join(folder, "%s-%d.png" % (label, i))
-        size = app.session.capture_control(app.window, name, path)
+        # -silent: import rings the bell otherwise, which would count as a beep.
+        session.run("import", "-silent", "-window", app.window, "-crop",
+                    "%dx%d+%d+%d" % (w, h, x, y), "+repage", path)
         paths.append(path)
         time.sleep(CARET_CYCLE / count)
     return paths, size
