@@ -74,7 +74,11 @@ bool EntryRules::eventFilter(QObject *watched, QEvent *event)
         }
         auto *input = static_cast<QInputMethodEvent *>(event);
         if (isRepeatedCommit(field, *input)) {
-            m_lastComposition.clear();
+            // The repeated commit comes once; a cancelled composition's copies
+            // may come more than once.
+            if (input->commitString() == m_lastComposition) {
+                m_lastComposition.clear();
+            }
             return true;
         }
         followComposition(field, *input);
@@ -140,8 +144,15 @@ void EntryRules::filterCommit(QLineEdit *field, KeyFilterRule rule, QInputMethod
     if (committed.isEmpty() || field->isReadOnly()) {
         return;
     }
-    const QString accepted = acceptedKeyText(
+    QString accepted = acceptedKeyText(
         rule, committed, {field->text(), field->selectionStart(), field->selectionLength()});
+    // A rate field is a few characters wide: ２．５ would show only its end
+    // while typed and its start afterwards. What the filter let through goes
+    // in with the digits and signs in the ASCII forms the reader reads them
+    // as, so the value, the limit and the one-point rule are unchanged.
+    if (rule == KeyFilterRule::Rate) {
+        accepted = narrowNumberForms(accepted);
+    }
     if (accepted != committed) {
         event->setCommitString(accepted, event->replacementStart(), event->replacementLength());
     }
@@ -156,22 +167,38 @@ void EntryRules::filterCommit(QLineEdit *field, KeyFilterRule rule, QInputMethod
 // and a field just cleared would get it back. A commit into a field with no
 // composition open that repeats the one just committed, with no composition
 // begun since, is that copy; text typed again is composed (shown) first.
+//
+// A composition the user cancelled (Escape empties it) is still held by the
+// plugin and by ibus, and the same reset commits it at the next focus change
+// (once into the field it was composed in, once more wherever the focus has
+// gone): text the user threw away would come back, and a rate over its limit
+// would open a box. Until a new composition begins, no commit of that text
+// is taken.
 bool EntryRules::isRepeatedCommit(const QLineEdit *field, const QInputMethodEvent &event) const
 {
-    return !event.commitString().isEmpty() && event.preeditString().isEmpty() &&
-           m_composingField != field && !m_lastComposition.isEmpty() &&
-           event.commitString() == m_lastComposition;
+    const QString &committed = event.commitString();
+    if (committed.isEmpty() || !event.preeditString().isEmpty() || m_composingField == field) {
+        return false;
+    }
+    return committed == m_cancelledComposition ||
+           (!m_lastComposition.isEmpty() && committed == m_lastComposition);
 }
 
 void EntryRules::followComposition(QLineEdit *field, const QInputMethodEvent &event)
 {
     if (!event.preeditString().isEmpty()) {
         m_composingField = field;
+        m_preedit = event.preeditString();
         m_lastComposition.clear();
+        m_cancelledComposition.clear();
     } else if (m_composingField == field) {
-        // Committed (or given up, with nothing committed).
+        // Committed, or cancelled: gone with nothing committed.
         m_composingField = nullptr;
         m_lastComposition = event.commitString();
+        if (m_lastComposition.isEmpty()) {
+            m_cancelledComposition = m_preedit;
+        }
+        m_preedit.clear();
     }
 }
 

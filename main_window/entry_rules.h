@@ -68,11 +68,14 @@ private:
     Services &m_services;
     const LocaleNumbers &m_numbers;
     QPointer<QLineEdit> m_doubleClickedField; // until the release that ends the double-click
-    // The field an input method is composing in (its preedit shown there),
-    // and the text the last composition was committed with, until another
-    // one starts.
+    // The field an input method is composing in (its preedit shown there)
+    // and what it shows, and, until another composition starts, the text the
+    // last one was committed with or the text of the last one the user
+    // cancelled.
     QPointer<QLineEdit> m_composingField;
+    QString m_preedit;
     QString m_lastComposition;
+    QString m_cancelledComposition;
     bool m_isText2BoxOpen = false;
     bool m_isText3BoxOpen = false;
 };

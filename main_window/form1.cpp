@@ -219,6 +219,9 @@ void Form1::buildControls()
     for (QLineEdit *field : {Text1, Text2, Text3, Text4, Text5}) {
         keepTextStartInView(field);
     }
+    // A rate field holds three characters in the default font; 12.5 needs four.
+    shrinkTextToFit(Text2, 2.0 / 3);
+    shrinkTextToFit(Text3, 2.0 / 3);
     setTextColour(Text2, kOlive);
     setTextColour(Text3, kOlive);
     setTextColour(Text4, kBlue);

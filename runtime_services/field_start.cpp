@@ -4,8 +4,10 @@
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QtMath>
 
 #include <optional>
 
@@ -152,9 +154,11 @@ private:
 
 } // namespace
 
-bool isTextWholeInView(const QLineEdit *field)
+namespace {
+
+// The frame option as QLineEdit paints itself with it.
+QStyleOptionFrame panelOption(const QLineEdit *field)
 {
-    // The frame option as QLineEdit paints itself with it.
     QStyleOptionFrame option;
     option.initFrom(field);
     option.rect = field->contentsRect();
@@ -166,12 +170,117 @@ bool isTextWholeInView(const QLineEdit *field)
     if (field->isReadOnly()) {
         option.state |= QStyle::State_ReadOnly;
     }
-    const QRect contents = field->style()
-                               ->subElementRect(QStyle::SE_LineEditContents, &option, field)
-                               .marginsRemoved(field->textMargins());
-    const int room = contents.width() - 2 * kTextMargin;
+    return option;
+}
+
+} // namespace
+
+QRect fieldTextRoom(const QLineEdit *field)
+{
+    const QStyleOptionFrame option = panelOption(field);
+    return field->style()
+        ->subElementRect(QStyle::SE_LineEditContents, &option, field)
+        .marginsRemoved(field->textMargins());
+}
+
+bool isTextWholeInView(const QLineEdit *field)
+{
+    const int room = fieldTextRoom(field).width() - 2 * kTextMargin;
     const qreal width = QFontMetricsF(field->font()).horizontalAdvance(field->text());
     return qRound(width) + kCaretWidth <= room;
+}
+
+void paintHiddenTextMark(const QLineEdit *field, QPainter &painter)
+{
+    if (field->hasFocus() || isTextWholeInView(field)) {
+        return;
+    }
+    const QRect room = fieldTextRoom(field);
+    const QFontMetricsF metrics(field->font());
+    const QString ellipsis(QChar(0x2026));
+    const qreal available = room.width() - 2 * kTextMargin - metrics.horizontalAdvance(ellipsis);
+    // The longest start of the text that leaves room for the ellipsis, whole
+    // characters only (a surrogate pair is one).
+    const QString text = field->text();
+    qsizetype shown = 0;
+    while (shown < text.size()) {
+        const qsizetype next = shown + (text[shown].isHighSurrogate() ? 2 : 1);
+        if (metrics.horizontalAdvance(text.left(next)) > available) {
+            break;
+        }
+        shown = next;
+    }
+    const int tailLeft =
+        room.left() + kTextMargin + qCeil(metrics.horizontalAdvance(text.left(shown)));
+    const QRect tail(QPoint(tailLeft, room.top()), room.bottomRight());
+    if (tail.isEmpty()) {
+        return;
+    }
+
+    painter.save();
+    painter.setClipRect(tail);
+    // The field's own background, as its style paints it.
+    const QStyleOptionFrame option = panelOption(field);
+    field->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, field);
+    // Where the line edit puts its baseline (vertically centred).
+    const QFontMetrics lineMetrics(field->font());
+    const int top = room.y() + (room.height() - lineMetrics.height() + 1) / 2;
+    const QPalette::ColorGroup group = !field->isEnabled()       ? QPalette::Disabled
+                                       : field->isActiveWindow() ? QPalette::Active
+                                                                 : QPalette::Inactive;
+    painter.setPen(field->palette().color(group, QPalette::Text));
+    painter.setFont(field->font());
+    painter.drawText(QPointF(tailLeft, top + lineMetrics.ascent()), ellipsis);
+    painter.restore();
+}
+
+namespace {
+
+class TextShrinker final : public QObject
+{
+public:
+    TextShrinker(QLineEdit *field, double smallest)
+        : QObject(field), m_field(field), m_smallest(smallest)
+    {
+        connect(field, &QLineEdit::textChanged, this, &TextShrinker::fit);
+    }
+
+private:
+    void fit()
+    {
+        // The font the field has from its window, before any shrinking.
+        const QFont own = m_field->parentWidget() ? m_field->parentWidget()->font() : QFont();
+        const int room = fieldTextRoom(m_field).width() - 2 * kTextMargin;
+        const auto fits = [&](const QFont &font) {
+            return qRound(QFontMetricsF(font).horizontalAdvance(m_field->text())) + kCaretWidth <=
+                   room;
+        };
+        QFont font = own;
+        if (!fits(own) && own.pointSizeF() > 0) {
+            // Glyph widths do not scale exactly with the size (hinting):
+            // a quarter point smaller at a time, down to the smallest size.
+            const qreal smallest = own.pointSizeF() * m_smallest;
+            for (qreal size = own.pointSizeF() - 0.25; size >= smallest; size -= 0.25) {
+                font.setPointSizeF(size);
+                if (fits(font)) {
+                    break;
+                }
+            }
+        }
+        if (m_field->font() != font) {
+            m_field->setFont(font);
+        }
+    }
+
+    QLineEdit *m_field;
+    double m_smallest;
+};
+
+} // namespace
+
+void shrinkTextToFit(QLineEdit *field, double smallest)
+{
+    new TextShrinker(field, smallest);
 }
 
 void keepTextStartInView(QLineEdit *field)

@@ -1,6 +1,8 @@
 #pragma once
 
 class QLineEdit;
+class QPainter;
+class QRect;
 
 namespace velkor {
 
@@ -16,7 +18,23 @@ namespace velkor {
 // it.
 void keepTextStartInView(QLineEdit *field);
 
+// For a field a few characters wide (the rates): while its text is too wide
+// for it in the field's own font, the text is drawn smaller, down to
+// `smallest` times that size, so that a rate such as 12.5 shows whole. Back
+// in the field's own font as soon as the text fits in it.
+void shrinkTextToFit(QLineEdit *field, double smallest);
+
 // Whether the field's whole text fits in the room it has for text.
 bool isTextWholeInView(const QLineEdit *field);
+
+// The rectangle a line edit paints its text in (its text margins and the
+// style's frame taken off); the text itself keeps a small margin inside it.
+QRect fieldTextRoom(const QLineEdit *field);
+
+// For a field without the focus whose text does not fit whole (it shows the
+// start, see above): paints over the glyph the field's edge cuts and ends
+// the shown part with an ellipsis, so the figure cannot be read as a shorter
+// one. To be called after the line edit has painted itself.
+void paintHiddenTextMark(const QLineEdit *field, QPainter &painter);
 
 } // namespace velkor

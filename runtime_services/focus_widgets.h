@@ -26,6 +26,14 @@ protected:
 // frame no focused look (the Windows styles without visual themes), a
 // read-only one, which has no caret, showed nothing at all. A read-only field
 // with the focus gets the style's focus rectangle inside its frame.
+//
+// Text an input method is still composing is underlined by the line edit
+// where the input method asks for it, but at the fields' designed height the
+// underline falls below the room the line edit paints in, and composing text
+// would look committed: Enter would then commit where the user expected it
+// to calculate. The field draws a mark of its own under the composition,
+// inside its text room. A text the field cannot show whole ends with an
+// ellipsis while the field has no focus (see keepTextStartInView).
 class FocusField : public QLineEdit
 {
     Q_OBJECT
@@ -34,6 +42,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void paintCompositionMark(QPainter &painter);
+
+    QString m_preedit;       // what the input method is composing, shown at the caret
+    int m_preeditCursor = 0; // the input method's caret within it
 };
 
 } // namespace velkor

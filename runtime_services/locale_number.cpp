@@ -557,4 +557,20 @@ std::optional<qint32> LocaleNumbers::toInt32HalfEven(QStringView text) const
     return roundHalfEvenToInt32(*value);
 }
 
+QString narrowNumberForms(QStringView text)
+{
+    QString narrowed;
+    narrowed.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i].unicode();
+        const char32_t folded = foldCodePoint(c);
+        if (folded != c && folded > U' ' && folded < 0x7F) {
+            narrowed += QChar(static_cast<char16_t>(folded));
+        } else {
+            narrowed += text[i];
+        }
+    }
+    return narrowed;
+}
+
 } // namespace velkor

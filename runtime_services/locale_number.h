@@ -138,4 +138,10 @@ private:
     std::u32string m_ownForeign;
 };
 
+// The text with every character the reader folds to an ASCII digit or sign
+// (the full-width digits and signs of a Japanese input method, see
+// LocaleNumbers) written in that ASCII form, and every other character as
+// it is. The reader reads the result as it reads the text.
+QString narrowNumberForms(QStringView text);
+
 } // namespace velkor

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,6 +31,31 @@ QMessageBox::Icon iconFor(int style)
     }
 }
 
+// The box sizes itself to its text and buttons, with room for its title as
+// Qt guesses a title bar needs, which leaves the window manager too little
+// beside its icon and buttons: a short prompt's box showed its title as
+// 「エ…」. A row of no height as wide as the title in a bold font, with room
+// for a title bar's icon and three buttons, keeps the box wide enough. The
+// window manager draws its title bar for the screen's own resolution where
+// Qt may keep to 96 dots per inch, so the room grows with the screen's.
+void makeRoomForTitle(QMessageBox &box, const QString &title)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid) {
+        return;
+    }
+    QFont font = box.font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int room = metrics.horizontalAdvance(title) * 5 / 4 + 4 * (metrics.height() + 8);
+    const QScreen *screen = box.screen();
+    const qreal denser =
+        screen ? qMax(1.0, screen->physicalDotsPerInchX() / screen->logicalDotsPerInchX()) : 1.0;
+    grid->addItem(
+        new QSpacerItem(qRound(room * denser), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+        grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 } // namespace
 
 int QtServices::messageBox(const QString &prompt, int style, const QString &title)
@@ -52,6 +79,7 @@ int QtServices::messageBox(const QString &prompt, int style, const QString &titl
         box.setEscapeButton(ok);
     }
     box.setDefaultButton(ok);
+    makeRoomForTitle(box, title);
     box.exec();
     // Closing the window counts as the escape button.
     return cancel && box.clickedButton() != ok ? MbAnswerCancel : MbAnswerOk;

@@ -326,6 +326,23 @@ void EntryRulesTest::inputMethodCommits_data()
                                                                << ""
                                                                << "1.2.3"
                                                                << "1.23";
+    // The rate fields are a few characters wide.
+    QTest::newRow("a full-width rate goes into Text2 in ASCII") << "Text2"
+                                                                << ""
+                                                                << "２．５"
+                                                                << "2.5";
+    QTest::newRow("a full-width per-cent rate goes into Text3 in ASCII") << "Text3"
+                                                                         << "1"
+                                                                         << "２．５"
+                                                                         << "12.5";
+    QTest::newRow("kana committed into a rate stays kana") << "Text2"
+                                                           << ""
+                                                           << "あ１"
+                                                           << "あ1";
+    QTest::newRow("a full-width amount stays as committed") << "Text1"
+                                                            << ""
+                                                            << "９９５"
+                                                            << "９９５";
 }
 
 void EntryRulesTest::inputMethodCommits()
@@ -361,16 +378,27 @@ void EntryRulesTest::compositions_data()
         << "";
     QTest::newRow("the same text composed again is kept")
         << QStringList{"Text1 ５/", "Text1 /５", "Text2 ５/", "Text2 /５"} << "５"
-        << "５";
+        << "5";
     QTest::newRow("a commit with no composition before it is kept")
         << QStringList{"Text2 /３"} << ""
-        << "３";
+        << "3";
     QTest::newRow("a commit of other text is kept")
         << QStringList{"Text1 ５/", "Text1 /５", "Text2 /３"} << "５"
-        << "３";
-    QTest::newRow("a composition given up leaves nothing to drop")
-        << QStringList{"Text1 ５/", "Text1 /", "Text2 /５"} << ""
-        << "５";
+        << "3";
+    // Escape empties a composition; the focus change that follows commits it
+    // into its field, then once more wherever the focus went.
+    QTest::newRow("a cancelled composition comes back nowhere")
+        << QStringList{"Text1 ９９５/", "Text1 /", "Text1 /９９５", "Text2 /９９５"} << ""
+        << "";
+    QTest::newRow("a cancelled rate over the limit opens no box")
+        << QStringList{"Text2 １５/", "Text2 /", "Text2 /１５", "Text1 /１５"} << ""
+        << "";
+    QTest::newRow("a cancelled composition typed again is kept")
+        << QStringList{"Text1 ５/", "Text1 /", "Text1 ５/", "Text1 /５"} << "５"
+        << "";
+    QTest::newRow("other text after a cancelled composition is kept")
+        << QStringList{"Text1 ５/", "Text1 /", "Text2 /３"} << ""
+        << "3";
 }
 
 void EntryRulesTest::compositions()

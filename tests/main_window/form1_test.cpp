@@ -843,10 +843,11 @@ void Form1Test::typedFiguresShowTheirStartWithoutTheFocus_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
+    // Wider than the field even in the smaller font a rate field may use.
     QTest::newRow("a per-cent rate wider than its field") << "Text3"
-                                                          << "12.25";
+                                                          << "12.3456789";
     QTest::newRow("a tenths rate wider than its field") << "Text2"
-                                                        << "2.125";
+                                                        << "2.12345678";
     QTest::newRow("a 30-digit amount") << "Text1"
                                        << "123456789012345678901234567890";
 }

@@ -6,20 +6,24 @@ back through the clipboard, beeps are heard from the X server, message boxes
 are found by their titles.
 
 Set VELKOR_E2E_SCREENSHOTS to a folder to keep a screenshot of each row's
-marked moments (the preedit, the committed text, the boxes).
+marked moments (the preedit, the committed text, the boxes), and the
+captures the pixel checks compared.
 """
 
 import contextlib
 import os
 import shutil
 import signal
+import sys
+import tempfile
 import time
 import unittest
 
 import e2e
-from input_method import BellWatch, ImeVelkor, InputMethodMissing, InputMethodSession
+from input_method import (BellWatch, ImeVelkor, InputMethodMissing, InputMethodSession,
+                          field_captures, ink_columns, least_difference, title_ink_width)
 
-AMOUNT, TENTHS = "Text1", "Text2"
+AMOUNT, TENTHS, PER_CENT = "Text1", "Text2", "Text3"
 AFTER, DISCOUNT = "Text4", "Text5"
 PAD_FIVE = e2e.DIGIT_KEYS["5"]
 
@@ -28,19 +32,38 @@ PAD_FIVE = e2e.DIGIT_KEYS["5"]
 # last key; a shorter wait could let a late box pass unseen.
 NO_WINDOW_WAIT = 1.0
 
+# The scales the rows that check what the screen shows run at as well.
+AT_1_5 = {"QT_SCALE_FACTOR": "1.5"}
+AT_2 = {"QT_SCALE_FACTOR": "2"}
+
+# Fewest pixels in which a composing text's field must differ from the same
+# text committed: a line under one full-width digit at 1×.
+COMPOSITION_MARK_PIXELS = 10
+
 # Each row: what the user does, step by step, with what must hold on the
 # way. Steps:
 #   ("type", text)           keys typed (mozc composes them)
 #   ("key", k...)            keys pressed (Return, Tab, space, F10, Zenkaku_Hankaku)
 #   ("click", control[, window]), ("double_click", field)
 #   ("read", field, text)    the field holds text (clicked, Ctrl+A, Ctrl+C)
-#   ("box", title)           a box with that title opens; Return closes it
+#   ("box", title)           a box with that title opens, its title drawn whole (as wide
+#                            as on the main window); Return closes it
 #   ("no_box",)              no second window opens
 #   ("bells", n)             the program has beeped n times so far
 #   ("open_pad",)            Ctrl+S, then the pad's amount entry picked with the keyboard
 #   ("right_click_surface",) a right click on the window outside every control
 #   ("clipboard", text)      the clipboard holds text
 #   ("shot", name)           a screenshot (see VELKOR_E2E_SCREENSHOTS)
+#   ("captures", field, name) captures of the field over a caret blink, kept as name
+#   ("differ", a, b)         captures a and b differ, in the same caret phase
+#   ("whole", field, empty)  the field (without the focus) shows its text whole: no glyph
+#                            cut at its edge, no ellipsis
+#   ("ellipsis", field, empty) the field (without the focus) ends its text with an
+#                            ellipsis, no glyph cut at its edge (empty: its captures empty)
+# A row's optional third item is the program's extra environment (its scale).
+# The longest amount there is, 15 + 15 digits: in currency format it is
+# longer than its field.
+LONG_AMOUNT = "999999999999999.999999999999999"
 ROWS = [
     ("995 and 3 composed and committed with Enter, then Enter calculates", [
         ("type", "995"), ("shot", "preedit"), ("key", "Return"), ("shot", "committed"),
@@ -59,7 +82,7 @@ ROWS = [
         ("key", "Tab", "Tab"), ("type", "11"), ("shot", "preedit"), ("no_box",),
         ("key", "Return"), ("box", "エラー"),
         # The box cleared the field: what is typed next stands alone.
-        ("type", "3"), ("key", "Return"), ("read", TENTHS, "３")]),
+        ("type", "3"), ("key", "Return"), ("read", TENTHS, "3")]),
     ("a lone ０ committed into 元の金額 stays: the rule clears the text 0 only", [
         ("type", "0"), ("key", "Return"), ("read", AMOUNT, "０")]),
     ("０ converted to a half-width 0 with F10 and committed is cleared", [
@@ -78,7 +101,7 @@ ROWS = [
         ("read", AFTER, "￥697"), ("read", DISCOUNT, "￥298"), ("bells", 0)]),
     ("a click on the 割 field while 99 is composing in 元の金額 keeps it there alone", [
         ("type", "99"), ("click", TENTHS), ("no_box",), ("shot", "moved"),
-        ("type", "3"), ("key", "Return"), ("read", TENTHS, "３"), ("read", AMOUNT, "９９"),
+        ("type", "3"), ("key", "Return"), ("read", TENTHS, "3"), ("read", AMOUNT, "９９"),
         ("bells", 0)]),
     ("a double-click on 元の金額 while 99 is composing clears it for good", [
         ("type", "99"), ("double_click", AMOUNT),
@@ -92,6 +115,63 @@ ROWS = [
         # The pad's 計算 with 3 composing in the 割 field calculates with it.
         ("click", TENTHS), ("type", "3"), ("click", "Command2", "Form3"),
         ("read", AFTER, "￥697"), ("read", AMOUNT, "￥995"), ("bells", 0)]),
+] + [
+    ("composing ９９５ in 元の金額 is marked, committed it is not (%s)" % scale, [
+        ("type", "995"), ("captures", AMOUNT, "composing"), ("shot", "composing"),
+        ("key", "Return"), ("captures", AMOUNT, "committed"), ("shot", "committed"),
+        ("differ", "composing", "committed"), ("read", AMOUNT, "９９５")], env)
+    for scale, env in (("1×", {}), ("1.5×", AT_1_5), ("2×", AT_2))
+] + [
+    ("995 cancelled with Escape in 元の金額 comes back nowhere when Tab moves on", [
+        ("type", "995"), ("key", "Escape"), ("shot", "cancelled"), ("key", "Tab", "Tab"),
+        # The amount is empty: 計算 beeps (with ９９５ back it would calculate).
+        ("type", "3"), ("key", "Return"), ("key", "Return"), ("bells", 1),
+        ("read", TENTHS, "3"), ("click", AMOUNT), ("type", "7"), ("key", "Return"),
+        ("read", AMOUNT, "７")]),
+    ("15 cancelled with Escape in the 割 field opens no box when a click moves on", [
+        ("key", "Tab", "Tab"), ("type", "15"), ("key", "Escape"), ("click", AMOUNT),
+        ("no_box",), ("type", "7"), ("key", "Return"), ("read", AMOUNT, "７"),
+        ("click", TENTHS), ("type", "2"), ("key", "Return"), ("read", TENTHS, "2"),
+        ("bells", 0)]),
+    ("２．５ committed into the 割 field goes in as 2.5, whole; 1,234 at it gives ￥926 / ￥308", [
+        ("captures", TENTHS, "empty"), ("type", "1234"), ("key", "Return"),
+        ("key", "Tab", "Tab"), ("type", "2.5"), ("shot", "composing"), ("key", "Return"),
+        ("click", AMOUNT), ("shot", "committed"), ("whole", TENTHS, "empty"),
+        ("read", TENTHS, "2.5"), ("key", "Return"),
+        ("read", AFTER, "￥926"), ("read", DISCOUNT, "￥308"), ("bells", 0)]),
+    ("１２．５ committed into the ％ field goes in as 12.5", [
+        ("type", "1000"), ("key", "Return"), ("click", "Option2"),
+        ("captures", PER_CENT, "empty"), ("click", PER_CENT), ("type", "12.5"),
+        ("key", "Return"), ("click", AMOUNT), ("shot", "committed"),
+        ("whole", PER_CENT, "empty"), ("read", PER_CENT, "12.5"), ("key", "Return"),
+        ("read", AFTER, "￥875"), ("read", DISCOUNT, "￥125"), ("bells", 0)]),
+    ("mozc's 。５ in the 割 field reads as .5", [
+        ("type", "1234"), ("key", "Return"), ("key", "Tab", "Tab"), ("type", ".5"),
+        ("key", "Return"), ("read", TENTHS, "。5"), ("key", "Return"),
+        ("read", AFTER, "￥1,172"), ("read", DISCOUNT, "￥62"), ("bells", 0)]),
+    ("mozc's １、０００ in 元の金額 reads as 1,000", [
+        ("type", "1"), ("key", "Return"), ("type", ","), ("key", "Return"),
+        ("type", "000"), ("key", "Return"), ("read", AMOUNT, "１、０００"),
+        ("key", "Tab", "Tab"), ("type", "1"), ("key", "Return"), ("key", "Return"),
+        ("read", AFTER, "￥900"), ("read", DISCOUNT, "￥100"), ("bells", 0)]),
+] + [
+    ("the エラー box's title reads whole (%s)" % scale, [
+        ("key", "Tab", "Tab"), ("type", "11"), ("key", "Return"), ("box", "エラー")], env)
+    for scale, env in (("1.5×", AT_1_5), ("2×", AT_2))
+] + [
+    ("the 確認 box's title reads whole (%s)" % scale, [
+        ("clipboard", "1234"), ("right_click_surface",), ("box", "確認"),
+        ("read", AMOUNT, "1234")], env)
+    for scale, env in (("1×", {}), ("1.5×", AT_1_5), ("2×", AT_2))
+] + [
+    ("an amount longer than its field ends with an ellipsis; the field holds all of it (%s)"
+     % scale, [
+         ("click", AFTER), ("captures", AMOUNT, "empty"), ("click", AMOUNT),
+         ("type", LONG_AMOUNT), ("key", "Return"), ("key", "Tab", "Tab"), ("type", "1"),
+         ("key", "Return"), ("key", "Return"), ("shot", "ellipsis"),
+         ("ellipsis", AMOUNT, "empty"),
+         ("read", AMOUNT, "￥999,999,999,999,999.999999999999999")], env)
+    for scale, env in (("1×", {}), ("1.5×", AT_1_5), ("2×", AT_2))
 ]
 
 
@@ -133,7 +213,7 @@ class InputMethodTest(unittest.TestCase):
                 self.fail(tool + " is missing: run scripts/install-deps.sh")
         self.shots = os.environ.get("VELKOR_E2E_SCREENSHOTS")
 
-    def start(self, daemon, stack):
+    def start(self, daemon, stack, env=None):
         """The program on a fresh input method session, mozc composing in
         its focused field; returns it and its bells."""
         self.x = e2e.XSession()
@@ -143,7 +223,7 @@ class InputMethodTest(unittest.TestCase):
         try:
             ime = InputMethodSession(self.x, daemon)
             stack.callback(ime.close)
-            app = ImeVelkor(self.x, ime)
+            app = ImeVelkor(self.x, ime, extra_env=env)
             stack.callback(app.cleanup)
             app.start()
             app.focus()
@@ -155,11 +235,16 @@ class InputMethodTest(unittest.TestCase):
         return app, bells
 
     def run_rows(self, daemon):
-        for number, (name, steps) in enumerate(ROWS, 1):
+        for number, (name, steps, *env) in enumerate(ROWS, 1):
             with self.subTest(row=name, input_method=daemon), contextlib.ExitStack() as stack:
-                app, bells = self.start(daemon, stack)
+                app, bells = self.start(daemon, stack, *env)
+                self.captures = {}
+                self.folder = tempfile.mkdtemp(prefix="captures-")
+                stack.callback(shutil.rmtree, self.folder, ignore_errors=True)
+                prefix = "%s-%02d" % (daemon, number)
+                stack.callback(self.keep_captures, prefix)
                 for step in steps:
-                    self.do(app, bells, step, "%s-%02d" % (daemon, number))
+                    self.do(app, bells, step, prefix)
 
     def do(self, app, bells, step, prefix):
         kind, args = step[0], step[1:]
@@ -178,6 +263,7 @@ class InputMethodTest(unittest.TestCase):
             box = app.wait_window_titled(args[0])
             self.assertTrue(box, "no %s box opened" % args[0])
             self.shot(prefix, "box")
+            self.check_title(app, box, args[0], prefix)
             app.focus(box)
             app.key("Return")
             self.assertTrue(e2e.wait_for(lambda: args[0] not in app.windows(), timeout=5),
@@ -204,8 +290,69 @@ class InputMethodTest(unittest.TestCase):
             self.x.set_clipboard(args[0])
         elif kind == "shot":
             self.shot(prefix, args[0])
+        elif kind == "captures":
+            field, label = args
+            time.sleep(0.3)  # the last key's drawing
+            self.captures[label] = field_captures(app, field, self.folder, label)
+        elif kind == "differ":
+            (a, _), (b, _) = self.captures[args[0]], self.captures[args[1]]
+            differing = least_difference(self.x, a, b)
+            self.measured(prefix, "%s vs %s: %d pixels differ" % (args[0], args[1], differing))
+            self.assertGreaterEqual(differing, COMPOSITION_MARK_PIXELS,
+                                    "%s and %s look the same" % args)
+        elif kind == "ellipsis":
+            self.check_end(app, *args, ellipsis=True)
+        elif kind == "whole":
+            self.check_end(app, *args, ellipsis=False)
         else:
             raise AssertionError("unknown step " + kind)
+
+    def check_title(self, app, box, title, prefix):
+        """The box's title bar shows the title as wide as the main window's,
+        which has room for it, shows the same title."""
+        shown = title_ink_width(self.x, box, title, self.folder, "box")
+        whole = title_ink_width(self.x, app.window, title, self.folder, "main")
+        title_ink_width(self.x, app.window, "Velkor", self.folder, "restored")
+        self.measured(prefix, "%s: title %d px wide in the box, %d px whole"
+                      % (title, shown, whole))
+        self.assertGreater(whole, 0, "the title bar shows no title")
+        self.assertGreaterEqual(shown, whole - 1, "the %s box's title is cut" % title)
+
+    def check_end(self, app, field, empty, ellipsis):
+        """How the field without the focus ends its text: nothing of it at the
+        edge, and an ellipsis or else the last glyph whole."""
+        time.sleep(0.3)
+        (paths, size), ((empty_path, *_), _) = (
+            field_captures(app, field, self.folder, "long", count=1), self.captures[empty])
+        columns = ink_columns(self.x, paths[0], empty_path, size)
+        # The text room's right margin and the frame: nothing of the text.
+        scale = size[1] / e2e.layout()["Form1"]["controls"][field]["rect"][3]
+        edge = int(4 * scale)
+        self.assertEqual(columns[-edge:], [0] * edge, "a glyph runs into the field's edge")
+        inked = [i for i, c in enumerate(columns) if c]
+        self.assertTrue(inked, "the field shows nothing")
+        last = inked[-1]
+        # The ellipsis' dots sit on the baseline: far lower than the digits.
+        dots = max(columns[max(0, last - int(3 * scale)):last + 1])
+        digits = max(columns)
+        self.measured(prefix="", text="%s: ends in ink %d rows high, digits %d" %
+                      (field, dots, digits))
+        if ellipsis:
+            self.assertLess(dots * 2, digits, "the text does not end with an ellipsis")
+        else:
+            self.assertGreaterEqual(dots * 2, digits, "the text ends with an ellipsis")
+
+    def measured(self, prefix, text):
+        # The figures the checks compared, for the record.
+        print("  %s %s" % (prefix, text), file=sys.stderr)
+
+    def keep_captures(self, prefix):
+        if self.shots and os.path.isdir(self.folder):
+            os.makedirs(self.shots, exist_ok=True)
+            for name in os.listdir(self.folder):
+                if name.endswith(".png"):
+                    shutil.copy(os.path.join(self.folder, name),
+                                os.path.join(self.shots, "%s-capture-%s" % (prefix, name)))
 
     def pad_title(self, app):
         title = e2e.layout()["Form3"]["title"]

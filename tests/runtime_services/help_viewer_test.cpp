@@ -264,8 +264,9 @@ void HelpViewerTest::showOpensTheDocumentInAHelpWindow_data()
     QTest::newRow("tenths and per cent are explained") << QStringLiteral("割と％");
     QTest::newRow("the rounding rules are explained")
         << QStringLiteral("小数処理方法（四捨五入と切り捨て）");
-    QTest::newRow("the rounding example gives 697 yen") << QStringLiteral("697円");
-    QTest::newRow("the rounding example gives 696 yen") << QStringLiteral("696円");
+    QTest::newRow("the rounding example shows ￥697, as the program does")
+        << QStringLiteral("￥697");
+    QTest::newRow("the rounding example shows ￥696") << QStringLiteral("￥696");
     QTest::newRow("the numeric pad is explained") << QStringLiteral("数字入力盤");
     QTest::newRow("the shortcuts are listed") << QStringLiteral("キー操作");
     QTest::newRow("the amount limit is given")
@@ -276,8 +277,14 @@ void HelpViewerTest::showOpensTheDocumentInAHelpWindow_data()
         << QStringLiteral("欄が空のときに押すと、ビープ音が鳴ります。");
     QTest::newRow("the pad's second point beeps")
         << QStringLiteral("小数点がすでに入っているときに押すと、ビープ音が鳴ります。");
-    QTest::newRow("the pad takes the method from the stored setting")
-        << QStringLiteral("保存されている変換方法の設定（Henhou）で決まります。");
+    QTest::newRow("the pad follows the main window's method")
+        << QStringLiteral("メインウィンドウの変換方法で選んでいる方の欄");
+    QTest::newRow("typing through an input method is explained")
+        << QStringLiteral("日本語入力で入力するとき");
+    QTest::newRow("a long figure's tooltip is explained")
+        << QStringLiteral("ツールチップに金額の全体が表示されます。");
+    QTest::newRow("the shortcuts work from the pad")
+        << QStringLiteral("数字入力盤を使っているときにも働きます。");
 }
 
 void HelpViewerTest::showOpensTheDocumentInAHelpWindow()

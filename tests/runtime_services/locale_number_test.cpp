@@ -46,6 +46,9 @@ private slots:
     void roundsToInt32HalfEven();
     void refusesInt32_data();
     void refusesInt32();
+
+    void narrowsWhatTheReaderFolds_data();
+    void narrowsWhatTheReaderFolds();
 };
 
 void LocaleNumberTest::readsNumbers_data()
@@ -457,6 +460,50 @@ void LocaleNumberTest::refusesInt32()
     QFETCH(QString, text);
     const LocaleNumbers numbers{QLocale(QLocale::Japanese, QLocale::Japan)};
     QCOMPARE(numbers.toInt32HalfEven(text), std::optional<qint32>());
+}
+
+void LocaleNumberTest::narrowsWhatTheReaderFolds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("narrowed");
+
+    QTest::newRow("a full-width rate") << "２．５"
+                                       << "2.5";
+    QTest::newRow("a full-width per-cent rate") << "１２．５"
+                                                << "12.5";
+    QTest::newRow("grouping and signs") << "－１，０００"
+                                        << "-1,000";
+    QTest::newRow("a plus sign") << "＋３"
+                                 << "+3";
+    QTest::newRow("the minus sign") << "\u22123"
+                                    << "-3";
+    QTest::newRow("the yen sign stays full-width, as the reader has it") << "￥９９５"
+                                                                         << "￥995";
+    QTest::newRow("kana stays") << "あ５"
+                                << "あ5";
+    QTest::newRow("an ideographic space stays") << "５\u3000"
+                                                << "5\u3000";
+    QTest::newRow("ASCII stays") << "2.5"
+                                 << "2.5";
+    QTest::newRow("a second point stays a second point") << "２．５．"
+                                                         << "2.5.";
+    QTest::newRow("full-width letters the reader does not fold stay") << "Ｅ３"
+                                                                      << "Ｅ3";
+}
+
+// Whatever the locale, the reader reads the narrowed text as it reads the
+// text: the same value, or not numeric either.
+void LocaleNumberTest::narrowsWhatTheReaderFolds()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, narrowed);
+    QCOMPARE(velkor::narrowNumberForms(text), narrowed);
+    for (const char *name : {"ja_JP", "de_DE", "en_US", "fr_FR", "ar_EG"}) {
+        const LocaleNumbers numbers{QLocale(QString::fromLatin1(name))};
+        for (const NumberRole role : {NumberRole::Amount, NumberRole::Rate}) {
+            QCOMPARE(numbers.read(narrowed, role), numbers.read(text, role));
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(LocaleNumberTest)

@@ -420,12 +420,12 @@ class ImeVelkor(e2e.Velkor):
     windows: clicks on controls, fields read through the clipboard, the
     program's windows by title."""
 
-    def __init__(self, session, ime):
+    def __init__(self, session, ime, extra_env=None):
         config = tempfile.mkdtemp(prefix="settings-", dir=ime.root)
         if ime.user:
             os.chown(config, *ime.user)
         super().__init__(session, binary=_reachable_binary(ime), config_home=config,
-                         extra_env=ime.program_env())
+                         extra_env=dict(ime.program_env(), **(extra_env or {})))
         self.ime = ime
         self.env["XDG_CONFIG_HOME"] = config
         self._last_click = {}
@@ -535,3 +535,103 @@ def _reachable_binary(ime):
     shutil.copy2(binary, copy)
     os.chown(os.path.dirname(copy), *ime.user)
     return copy
+
+
+# -- what the screen shows --------------------------------------------------
+
+# How long the captures of one moment are taken over: more than a caret's
+# blink (on and off), so that two moments' captures include a pair with the
+# caret in the same phase.
+CARET_CYCLE = 1.2
+
+
+def field_captures(app, name, folder, label, count=6):
+    """PNGs of a main-window field over one caret cycle, and their size."""
+    paths = []
+    session = app.session
+    x, y, w, h = e2e.control_rect(*session.window_size(app.window), name)
+    size = (w, h)
+    for i in range(count):
+        path = os.path.join(folder, "%s-%d.png" % (label, i))
+        # -silent: import rings the bell otherwise, which would count as a beep.
+        session.run("import", "-silent", "-window", app.window, "-crop",
+                    "%dx%d+%d+%d" % (w, h, x, y), "+repage", path)
+        paths.append(path)
+        time.sleep(CARET_CYCLE / count)
+    return paths, size
+
+
+def least_difference(session, these, those):
+    """The fewest pixels in which a capture of these differs from one of those:
+    what differs whatever the caret's phase."""
+    return min(session.differing_pixels(a, b) for a in these for b in those)
+
+
+def _pixels(session, path):
+    """The RGB bytes of a PNG, row by row."""
+    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], env=session.env,
+                          capture_output=True, check=True).stdout
+
+
+def ink_columns(session, path, empty, size):
+    """Per column of a capture: how many of its pixels differ from the capture
+    of the same control empty."""
+    width, height = size
+    a, b = _pixels(session, path), _pixels(session, empty)
+    columns = []
+    for x in range(width):
+        count = 0
+        for y in range(height):
+            i = 3 * (y * width + x)
+            count += a[i:i + 3] != b[i:i + 3]
+        columns.append(count)
+    return columns
+
+
+def _frame_title_bar(session, wid):
+    """The window manager's title bar over the window: x, y, width, height."""
+    info = session.run("xwininfo", "-id", str(wid)).stdout
+    g = dict((k.strip(), v.strip()) for k, v in
+             (line.split(":", 1) for line in info.splitlines() if ":" in line))
+    extents = session.run("xprop", "-id", str(wid), "_NET_FRAME_EXTENTS").stdout
+    left, right, top, _ = (int(v) for v in extents.split("=")[1].split(","))
+    return (int(g["Absolute upper-left X"]) - left, int(g["Absolute upper-left Y"]) - top,
+            int(g["Width"]) + left + right, top)
+
+
+def _set_title(session, wid, title):
+    session.run("xprop", "-id", str(wid), "-f", "_NET_WM_NAME", "8u", "-set", "_NET_WM_NAME",
+                title)
+
+
+def title_ink_width(session, wid, title, folder, label):
+    """How wide the window manager draws the window's title: its title bar
+    with the title and with none differ only in the title's pixels. The
+    window's title is left as title."""
+    x, y, w, h = _frame_title_bar(session, wid)
+    shots = []
+    # A no-break space draws nothing; an empty name would show WM_NAME instead.
+    for shown in (title, "\u00a0"):
+        _set_title(session, wid, shown)
+        path = os.path.join(folder, "%s-title%d.png" % (label, len(shots)))
+        previous = None
+
+        def drawn():
+            session.run("import", "-silent", "-window", "root", "-crop",
+                        "%dx%d+%d+%d" % (w, h, x, y), "+repage", path)
+            nonlocal previous
+            steady = previous is not None and session.differing_pixels(previous, path) == 0
+            previous = path + ".previous.png"
+            shutil.copy(path, previous)
+            return steady
+        time.sleep(0.2)
+        e2e.wait_for(drawn, timeout=5, interval=0.2)
+        shots.append(path)
+    _set_title(session, wid, title)
+    diff = os.path.join(folder, "%s-title-diff.png" % label)
+    session.run("compare", shots[0], shots[1], "-compose", "src", "-highlight-color", "white",
+                "-lowlight-color", "black", diff, check=False)
+    if session.differing_pixels(shots[0], shots[1]) == 0:
+        return 0
+    box = session.run("convert", diff, "-trim", "-format", "%@", "info:").stdout
+    return int(box.split("x")[0])
