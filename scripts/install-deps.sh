@@ -94,8 +94,9 @@ install_command="apt-get update && apt-get install --no-install-recommends ${mis
 if ! find_root_prefix; then
     {
         echo "install-deps.sh: these Debian packages are missing (${#missing[@]}):"
-        printf '    %s\n' "${missing[*]}" | fold -s -w 76
-        echo "and $no_root_reason. Install them as root, then run this again:"
+        echo "${missing[*]}" | fold -s -w 72 | sed 's/^/    /'
+        echo "and $no_root_reason. Install them as root (or run this script once as"
+        echo "root), then run it again:"
         echo "    su -c '$install_command'"
     } >&2
     exit 1
