@@ -182,6 +182,7 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/nsis/license-page.txt)
 # What the template needs beyond CPack's own variables (CPack hands every
 # CPACK_ variable to it).
 set(CPACK_VELKOR_COPYRIGHT "${VELKOR_COPYRIGHT}")
+set(CPACK_VELKOR_PICTURES "${PROJECT_SOURCE_DIR}/resources/windows")
 set(CPACK_VELKOR_FILE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
 set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/resources/windows)
 
