@@ -30,7 +30,8 @@ import sys
 TMP = "/tmp"
 # What the tests' tools make in /tmp whatever TMPDIR says (an X server's lock,
 # a Wine server's folder), and this project's own folders.
-TMP_NAMES = ("velkor*", "wine-??????", "*.exe", ".X*-lock", ".wine-*")
+X_SOCKETS = ".X11-unix"
+TMP_NAMES = ("velkor*", "wine-??????", "*.exe", ".X*-lock", X_SOCKETS + "/X*", ".wine-*")
 LOG_VARIABLE = "VELKOR_STARTED_LOG"
 # Made on purpose before the tests run: the cross Qt and GMP for Windows.
 HOME_KEPT = (os.path.join(".cache", "velkor"),)
@@ -57,7 +58,14 @@ def home_entries(home, skip):
 def tmp_entries():
     uid = os.getuid()
     found = set()
-    for name in os.listdir(TMP):
+    names = os.listdir(TMP)
+    # An X server's socket, beside its lock (which not every server makes).
+    try:
+        names += [os.path.join(X_SOCKETS, name)
+                  for name in os.listdir(os.path.join(TMP, X_SOCKETS))]
+    except OSError:
+        pass
+    for name in names:
         if any(fnmatch.fnmatch(name, p) for p in TMP_NAMES):
             try:
                 if os.lstat(os.path.join(TMP, name)).st_uid == uid:
@@ -95,6 +103,7 @@ def started_by_this_run(log):
                 kind, _, value = line.rstrip("\n").partition(" ")
                 if kind == "display":
                     displays.add(".X%s-lock" % value)
+                    displays.add(os.path.join(X_SOCKETS, "X%s" % value))
                 elif kind == "wine":
                     servers.add(value)
                 elif kind == "folder":

@@ -46,6 +46,7 @@ class LeftoversTest(unittest.TestCase):
         # This run's: an X server on :902, a Wine server for its prefix, a folder.
         leftovers.started("display", "902")
         self.make(".X902-lock")
+        self.make(".X11-unix", "X902")
         prefix = os.path.join(self.root, "prefix")
         leftovers.started("wine", prefix)
         info = os.stat(prefix)
@@ -55,20 +56,22 @@ class LeftoversTest(unittest.TestCase):
         # Anything else's, meanwhile: another X server, another prefix's server,
         # another run's folder.
         self.make(".X903-lock")
+        self.make(".X11-unix", "X903")
         self.make("wine-zZz999", "server-fe00-1")
         os.mkdir(os.path.join(self.tmp, "velkor-test-other"))
 
         status, out = self.run_check("check")
         self.assertEqual(status, 1, out)
-        for name in (".X902-lock", "wine-AbC123", "velkor-test-Q1w2e3"):
+        for name in (".X902-lock", ".X11-unix/X902", "wine-AbC123", "velkor-test-Q1w2e3"):
             self.assertIn("left in %s: %s\n" % (self.tmp, name), out)
-        for name in (".X903-lock", "wine-zZz999", "velkor-test-other"):
+        for name in (".X903-lock", ".X11-unix/X903", "wine-zZz999", "velkor-test-other"):
             self.assertIn("not counted, not started by this run: %s\n"
                           % os.path.join(self.tmp, name), out)
         self.assertNotIn(".X5-lock", out)
 
         # Once this run's are gone, the others alone never fail it.
         os.remove(os.path.join(self.tmp, ".X902-lock"))
+        os.remove(os.path.join(self.tmp, ".X11-unix", "X902"))
         shutil.rmtree(os.path.join(self.tmp, "wine-AbC123"))
         os.rmdir(os.path.join(self.tmp, "velkor-test-Q1w2e3"))
         status, out = self.run_check("check")
