@@ -95,8 +95,8 @@ if ! find_root_prefix; then
     {
         echo "install-deps.sh: these Debian packages are missing (${#missing[@]}):"
         echo "${missing[*]}" | fold -s -w 72 | sed 's/^/    /'
-        echo "and $no_root_reason. Install them as root (or run this script once as"
-        echo "root), then run it again:"
+        echo "and $no_root_reason."
+        echo "Install them as root (or run this script once as root), then run it again:"
         echo "    su -c '$install_command'"
     } >&2
     exit 1
