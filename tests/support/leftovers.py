@@ -12,7 +12,9 @@ program that finds the home another way, or a server that keeps /tmp.
 In /tmp only what this run started counts. Each X server, Wine prefix and
 test folder is written down as it starts, in the file VELKOR_STARTED_LOG
 names (CTest sets it for every test; STATE.started): an X server's lock
-counts when its display is written down, a Wine server's folder when it
+and socket count when they are the files written down as its display
+started (the same inode and change time: a number is taken again by the
+next server), a Wine server's folder when it
 serves a prefix written down (its name holds the prefix folder's device and
 inode), a folder when its path is. What anything else on the machine starts
 meanwhile (another test run, a desktop, another engineer's Xvfb) is named
@@ -77,20 +79,34 @@ def tmp_entries():
 
 def started(kind, value):
     """Writes down, for the check at the end, that this run started
-    something: ("display", "99") for an X server, ("wine", prefix) for a
+    something: ("display", "99") for an X server (once it listens), ("wine", prefix) for a
     Wine prefix's server (the folder is made here, before the server starts,
     as the name of the server's own folder comes from its inode), ("folder",
     path) for a folder of the tests' own. Does nothing outside a test run."""
     log = os.environ.get(LOG_VARIABLE)
     if not log:
         return
-    if kind == "wine":
+    if kind == "display":
+        # A display number is taken again by the next server once this one
+        # ends: the server's own files are told by their inode and change time.
+        value = " ".join(identity(name) for name in display_files(value)
+                         if os.path.lexists(os.path.join(TMP, name)))
+    elif kind == "wine":
         os.makedirs(value, exist_ok=True)
         info = os.stat(value)
         value = "server-%x-%x" % (info.st_dev, info.st_ino)
     # One short line in append mode: written whole, whoever writes at once.
     with open(log, "a") as f:
         f.write("%s %s\n" % (kind, value))
+
+
+def display_files(number):
+    return (".X%s-lock" % number, os.path.join(X_SOCKETS, "X%s" % number))
+
+
+def identity(name):
+    info = os.lstat(os.path.join(TMP, name))
+    return "%s:%d:%d" % (name, info.st_ino, info.st_ctime_ns)
 
 
 def started_by_this_run(log):
@@ -102,8 +118,7 @@ def started_by_this_run(log):
             for line in f:
                 kind, _, value = line.rstrip("\n").partition(" ")
                 if kind == "display":
-                    displays.add(".X%s-lock" % value)
-                    displays.add(os.path.join(X_SOCKETS, "X%s" % value))
+                    displays.update(value.split())
                 elif kind == "wine":
                     servers.add(value)
                 elif kind == "folder":
@@ -115,8 +130,13 @@ def started_by_this_run(log):
 
 def is_ours(name, started_names):
     displays, servers, names = started_names
-    if name in displays or name in names:
+    if name in names:
         return True
+    try:
+        if identity(name) in displays:
+            return True
+    except OSError:
+        return False
     try:
         return bool(servers & set(os.listdir(os.path.join(TMP, name))))
     except OSError:

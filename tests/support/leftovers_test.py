@@ -44,9 +44,14 @@ class LeftoversTest(unittest.TestCase):
         self.make(".X5-lock")                       # there before the run
         self.assertEqual(self.run_check("record")[0], 0)
         # This run's: an X server on :902, a Wine server for its prefix, a folder.
-        leftovers.started("display", "902")
         self.make(".X902-lock")
         self.make(".X11-unix", "X902")
+        leftovers.started("display", "902")
+        # A display this run used and ended, whose number another server took.
+        self.make(".X11-unix", "X905")
+        leftovers.started("display", "905")
+        os.remove(os.path.join(self.tmp, ".X11-unix", "X905"))
+        self.make(".X11-unix", "X905")
         prefix = os.path.join(self.root, "prefix")
         leftovers.started("wine", prefix)
         info = os.stat(prefix)
@@ -64,7 +69,8 @@ class LeftoversTest(unittest.TestCase):
         self.assertEqual(status, 1, out)
         for name in (".X902-lock", ".X11-unix/X902", "wine-AbC123", "velkor-test-Q1w2e3"):
             self.assertIn("left in %s: %s\n" % (self.tmp, name), out)
-        for name in (".X903-lock", ".X11-unix/X903", "wine-zZz999", "velkor-test-other"):
+        for name in (".X903-lock", ".X11-unix/X903", ".X11-unix/X905", "wine-zZz999",
+                     "velkor-test-other"):
             self.assertIn("not counted, not started by this run: %s\n"
                           % os.path.join(self.tmp, name), out)
         self.assertNotIn(".X5-lock", out)
@@ -80,7 +86,9 @@ class LeftoversTest(unittest.TestCase):
 
     def test_a_new_record_forgets_the_last_runs_servers(self):
         self.run_check("record")
+        self.make(".X904-lock")
         leftovers.started("display", "904")
+        os.remove(os.path.join(self.tmp, ".X904-lock"))
         self.run_check("record")
         self.make(".X904-lock")
         status, out = self.run_check("check")
