@@ -88,6 +88,20 @@ install(FILES ${PROJECT_BINARY_DIR}/readme-ja.txt DESTINATION . COMPONENT ${comp
 # the other files come from on this machine.
 configure_file(${VELKOR_LICENSE_FILE} ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE WIN32)
 
+# velkor_configure_crlf(<template> <out>): configure_file(@ONLY) with CRLF
+# line ends throughout, as Notepad shows them. configure_file's own
+# NEWLINE_STYLE WIN32 ends only the template's lines so, not those inside the
+# texts it puts in (the licences).
+function(velkor_configure_crlf template out)
+    get_filename_component(name "${out}" NAME)
+    set(lf "${PROJECT_BINARY_DIR}/crlf/${name}")
+    configure_file("${template}" "${lf}" @ONLY NEWLINE_STYLE UNIX)
+    file(READ "${lf}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE "${out}" "${text}")
+endfunction()
+
 # velkor_debian_source(<out> <package>): "<source package> <version>" of an
 # installed package.
 function(velkor_debian_source out package)
@@ -126,15 +140,15 @@ foreach(text LGPL-3 GPL-3)
     string(REPLACE "-" "" name "${text}")
     file(READ /usr/share/common-licenses/${text} VELKOR_${name}_TEXT)
 endforeach()
-configure_file(${PROJECT_SOURCE_DIR}/resources/windows/THIRD-PARTY-NOTICES.txt.in
-    ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt @ONLY NEWLINE_STYLE WIN32)
+velkor_configure_crlf(${PROJECT_SOURCE_DIR}/resources/windows/THIRD-PARTY-NOTICES.txt.in
+    ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
 install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt
     DESTINATION . COMPONENT ${component})
 
 # The installer's licence page: a Japanese heading over Velkor's licence.
 file(READ ${VELKOR_LICENSE_FILE} VELKOR_LICENSE_TEXT)
-configure_file(${PROJECT_SOURCE_DIR}/resources/windows/license-page.txt.in
-    ${PROJECT_BINARY_DIR}/nsis/license-page.txt @ONLY NEWLINE_STYLE WIN32)
+velkor_configure_crlf(${PROJECT_SOURCE_DIR}/resources/windows/license-page.txt.in
+    ${PROJECT_BINARY_DIR}/nsis/license-page.txt)
 
 # --- Packages -----------------------------------------------------------------
 
@@ -149,8 +163,8 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
 # Only the Windows layout above, in one package.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};velkor;${component};/")
-# The ZIP unpacks into a folder named after it.
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The ZIP unpacks into a folder named after it: the archive generators'
+# default, left unset, as the NSIS generator warns of it on every build.
 
 # The installer: per user, no administrator rights, into
 # %LOCALAPPDATA%\Programs\Velkor, in Japanese, with a Start-menu folder and an
@@ -168,6 +182,7 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/nsis/license-page.txt)
 # What the template needs beyond CPack's own variables (CPack hands every
 # CPACK_ variable to it).
 set(CPACK_VELKOR_COPYRIGHT "${VELKOR_COPYRIGHT}")
+set(CPACK_VELKOR_PICTURES "${PROJECT_SOURCE_DIR}/resources/windows")
 set(CPACK_VELKOR_FILE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
 set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/resources/windows)
 

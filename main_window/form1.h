@@ -19,7 +19,7 @@ class EntryRules;
 class Form3;
 class HelpViewer;
 class Services;
-class SettingsSnapshot;
+struct SettingsSnapshot;
 class SettingsStore;
 
 // The main window: the amount, the discount method with one rate field per

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Velkor for 64-bit Windows with Debian's mingw-w64, runs its tests
 # under Wine and makes the portable ZIP and the installer (scripts/install-deps.sh
-# installs the compiler, Wine and NSIS first):
+# installs the compiler, Wine and NSIS first, and what the tests under Wine
+# need unless --no-test):
 #
 #   scripts/build-windows.sh           # Qt (once), Velkor, tests, packages
 #   scripts/build-windows.sh --qt-only # only the cross Qt
@@ -32,10 +33,7 @@ esac
 cores=$(nproc)
 jobs=${VELKOR_JOBS:-$((cores < 6 ? cores : 6))}
 
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-    sudo=(sudo)
-fi
+source scripts/as-root.sh
 export DEBIAN_FRONTEND=noninteractive
 
 log() { printf '== %s: %s\n' "$(date +%H:%M:%S)" "$*"; }
@@ -80,16 +78,25 @@ ensure_deb_src() {
               awk '{print $2}' | grep -v security | head -n1 || true)
     fi
     uri=${uri:-http://deb.debian.org/debian}
+    if ! find_root_prefix; then
+        {
+            echo "build-windows.sh: the cross Qt and GMP are built from Debian's sources, and apt"
+            echo "has no deb-src entry; $no_root_reason. As root, add one:"
+            echo "    printf 'Types: deb-src\\nURIs: $uri\\nSuites: bookworm bookworm-updates\\nComponents: main\\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\\n' >/etc/apt/sources.list.d/velkor-src.sources && apt-get update"
+            echo "then run this again."
+        } >&2
+        exit 1
+    fi
     log "adding an apt source, for the qt6-base and gmp sources the cross build needs:" \
         "/etc/apt/sources.list.d/velkor-src.sources (deb-src $uri bookworm bookworm-updates main)"
-    "${sudo[@]}" tee /etc/apt/sources.list.d/velkor-src.sources >/dev/null <<EOF
+    "${as_root[@]}" tee /etc/apt/sources.list.d/velkor-src.sources >/dev/null <<EOF
 Types: deb-src
 URIs: $uri
 Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
-    "${sudo[@]}" apt-get update -qq
+    "${as_root[@]}" apt-get update -qq
 }
 
 # The qtbase source version the host Qt was built from: the cross Qt must be
@@ -117,13 +124,17 @@ build_qt() {
         grep -v 'unsandboxed' || true)
     local dsc
     dsc=$(ls "$work"/qt6-base_*.dsc)
-    dpkg-source -q -x "$dsc" "$work/qtbase" >/dev/null
+    # --no-check: apt checked every file against the archive's signed index
+    # already; the maintainer's own signature on the .dsc could only be
+    # checked against debian-keyring, which is not worth installing for it.
+    dpkg-source -q --no-check -x "$dsc" "$work/qtbase" >/dev/null
     # The toolchain goes into the prefix so the cache does not depend on the
     # checkout that built it.
     mkdir -p "$qt_prefix"
     cp cmake/mingw-w64-x86_64.cmake "$qt_prefix/velkor-toolchain.cmake"
     cp cmake/windows_cache.cmake "$qt_prefix/"
     log "configuring the cross Qt"
+    mkdir "$work/tmp"
     # Only what Velkor ships and its tests use: Core, Gui, Widgets and Test,
     # with the bundled third-party libraries (no mingw builds of the system
     # ones exist here). Of the plugins: the windows platform and the
@@ -133,7 +144,7 @@ build_qt() {
     # platform, no widgets, dialogs or text formats the program never makes.
     # Debian's tarball has no src/3rdparty/wintab, hence no tablet events.
     # A change here raises the recipe in cmake/windows_cache.cmake.
-    VELKOR_WINDOWS_QT=$qt_prefix nice cmake -G Ninja -S "$work/qtbase" -B "$work/build" \
+    TMPDIR=$work/tmp VELKOR_WINDOWS_QT=$qt_prefix nice cmake -G Ninja -S "$work/qtbase" -B "$work/build" \
         -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/velkor-toolchain.cmake" \
         -DVELKOR_WINDOWS_QT="$qt_prefix" \
         -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
@@ -165,7 +176,7 @@ build_qt() {
         -DFEATURE_progressdialog=OFF -DFEATURE_errormessage=OFF \
         >"$work/configure.log" 2>&1 || { tail -n 60 "$work/configure.log"; exit 1; }
     log "building the cross Qt (-j$jobs)"
-    nice cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1 ||
+    TMPDIR=$work/tmp nice cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1 ||
         { tail -n 60 "$work/build.log"; exit 1; }
     cmake --install "$work/build" >"$work/install.log" 2>&1 ||
         { tail -n 30 "$work/install.log"; exit 1; }
@@ -191,14 +202,17 @@ build_gmp() {
     log "fetching gmp $version source"
     (cd "$work" && apt-get source -qq --download-only "gmp=$version" 2>&1 |
         grep -v 'unsandboxed' || true)
-    dpkg-source -q -x "$(ls "$work"/gmp_*.dsc)" "$work/gmp" >/dev/null
+    dpkg-source -q --no-check -x "$(ls "$work"/gmp_*.dsc)" "$work/gmp" >/dev/null
     # Debian's tarball leaves out the manual, which configure still lists.
     if [ ! -f "$work/gmp/doc/Makefile.in" ]; then
         mkdir -p "$work/gmp/doc"
         printf 'all install:\n\t@:\n.DEFAULT:\n\t@:\n' >"$work/gmp/doc/Makefile.in"
     fi
     log "building the cross GMP (-j$jobs)"
-    (cd "$work/gmp" &&
+    # configure's config.guess compiles and runs a test program in a folder
+    # it makes under TMPDIR, and leaves it there: in /tmp without this.
+    mkdir "$work/tmp"
+    (cd "$work/gmp" && export TMPDIR="$work/tmp" &&
         nice ./configure --host=x86_64-w64-mingw32 --prefix="$gmp_prefix" \
             --enable-cxx --enable-static --disable-shared \
             CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix \
@@ -226,7 +240,11 @@ if ! is_current "$qt_prefix" velkor-qt-source "$(qt_stamp)" ||
    ! is_current "$gmp_prefix" velkor-gmp-source "$(gmp_stamp)"; then
     ensure_deb_src
 fi
-scripts/install-deps.sh
+if [ "$mode" = all ]; then
+    scripts/install-deps.sh build run test windows
+else
+    scripts/install-deps.sh build windows
+fi
 read_cache_folders
 # One build of a folder at a time: a second run waits here, then finds it made.
 mkdir -p "$(dirname "$qt_prefix")"
@@ -256,7 +274,8 @@ if [ "$mode" = all ]; then
     WINEPREFIX=$build/wine VELKOR_WINE_GRAPHICS=null tests/windows/wine-prefix.sh
     WINEPREFIX=$build/tests/windows/wine-e2e tests/windows/wine-prefix.sh
     log "testing under Wine"
-    ctest --preset windows
+    # VELKOR_TEST_RESULTS (scripts/test.sh): where its summary reads the results.
+    ctest --preset windows ${VELKOR_TEST_RESULTS:+--output-junit "$VELKOR_TEST_RESULTS/windows.xml"}
 fi
 log "packaging"
 (cd "$build" && nice cpack -C Release)
@@ -264,6 +283,7 @@ if [ "$mode" = all ]; then
     log "checking the installer under Wine"
     installer=$(ls "$build"/Velkor-*-win64.exe)
     WINEPREFIX=$build/wine-installer tests/support/own-home.sh \
-        python3 tests/windows/installer_check.py "$installer"
+        python3 tests/windows/installer_check.py "$installer" 2>&1 |
+        tee "${VELKOR_TEST_RESULTS:-$build}/installer.log"
 fi
 ls -l "$build"/Velkor-*-win64.*

@@ -23,7 +23,7 @@ die() { printf 'check-deb-in-chroot.sh: %s\n' "$*" >&2; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || die "run as root (debootstrap and chroot need it)"
 for tool in cmake ninja debootstrap dpkg-deb dpkg-buildflags lintian; do
-    command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-deps.sh --packaging installs it)"
+    command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-deps.sh packaging installs it)"
 done
 
 say "Building the package"

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../resources/icons"
 
 for tool in rsvg-convert convert identify; do
     if ! command -v "$tool" >/dev/null; then
-        echo "render-icons.sh: $tool is missing (scripts/install-deps.sh --packaging installs it)" >&2
+        echo "render-icons.sh: $tool is missing (scripts/install-deps.sh packaging installs it)" >&2
         exit 1
     fi
 done

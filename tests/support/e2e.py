@@ -21,6 +21,8 @@ import tempfile
 import time
 import unittest
 
+import leftovers
+
 
 # Every wait below is for a condition, and its timeout only bounds a failure,
 # so a loaded machine (a parallel ctest, a sanitizer build) gets a multiple of
@@ -221,6 +223,7 @@ class XSession:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
+        leftovers.started("display", number)
         # mkdtemp makes the folder 0700, as Qt wants a runtime directory
         self.runtime_dir = tempfile.mkdtemp(prefix="velkor-run-")
         self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime_dir)

@@ -2,15 +2,25 @@
 
     leftovers.py record STATE   before the first test: what is there now
     leftovers.py check STATE    after the last: what is new, which fails
+    leftovers.py started KIND VALUE   (from a shell script; tests written in
+                                Python call started() below)
 
 Every test runs with a home and a TMPDIR of its own (own-home.sh), so
 nothing should reach the real ones; this catches what goes round that: a
 program that finds the home another way, or a server that keeps /tmp.
-Only what is new counts, and in /tmp only what this project's tests and
-their tools name (an X server's lock, a Wine server's folder, a Velkor
-folder): anything else there may belong to the rest of the desktop. Another
-test run at the same time (ctest, or a script run by hand) makes the same
-names, so the check is skipped while one is under way.
+
+In /tmp only what this run started counts. Each X server, Wine prefix and
+test folder is written down as it starts, in the file VELKOR_STARTED_LOG
+names (CTest sets it for every test; STATE.started): an X server's lock
+and socket count when they are the files written down as its display
+started (the same inode and change time: a number is taken again by the
+next server), a Wine server's folder when it
+serves a prefix written down (its name holds the prefix folder's device and
+inode), a folder when its path is. What anything else on the machine starts
+meanwhile (another test run, a desktop, another engineer's Xvfb) is named
+as not counted, and never fails the check. The home has no such record:
+while another test run is under way, its files there cannot be told apart,
+and only the home part is left out.
 """
 
 import fnmatch
@@ -19,9 +29,12 @@ import os
 import subprocess
 import sys
 
-SKIPPED = 77
 TMP = "/tmp"
-TMP_NAMES = ("velkor*", "wine-??????", "*.exe", ".X*-lock", ".wine-*")
+# What the tests' tools make in /tmp whatever TMPDIR says (an X server's lock,
+# a Wine server's folder), and this project's own folders.
+X_SOCKETS = ".X11-unix"
+TMP_NAMES = ("velkor*", "wine-??????", "*.exe", ".X*-lock", X_SOCKETS + "/X*", ".wine-*")
+LOG_VARIABLE = "VELKOR_STARTED_LOG"
 # Made on purpose before the tests run: the cross Qt and GMP for Windows.
 HOME_KEPT = (os.path.join(".cache", "velkor"),)
 
@@ -47,7 +60,14 @@ def home_entries(home, skip):
 def tmp_entries():
     uid = os.getuid()
     found = set()
-    for name in os.listdir(TMP):
+    names = os.listdir(TMP)
+    # An X server's socket, beside its lock (which not every server makes).
+    try:
+        names += [os.path.join(X_SOCKETS, name)
+                  for name in os.listdir(os.path.join(TMP, X_SOCKETS))]
+    except OSError:
+        pass
+    for name in names:
         if any(fnmatch.fnmatch(name, p) for p in TMP_NAMES):
             try:
                 if os.lstat(os.path.join(TMP, name)).st_uid == uid:
@@ -55,6 +75,72 @@ def tmp_entries():
             except OSError:
                 pass
     return found
+
+
+def started(kind, value):
+    """Writes down, for the check at the end, that this run started
+    something: ("display", "99") for an X server (once it listens), ("wine", prefix) for a
+    Wine prefix's server (the folder is made here, before the server starts,
+    as the name of the server's own folder comes from its inode), ("folder",
+    path) for a folder of the tests' own. Does nothing outside a test run."""
+    log = os.environ.get(LOG_VARIABLE)
+    if not log:
+        return
+    if kind == "display":
+        # A display number is taken again by the next server once this one
+        # ends: the server's own files are told by their inode and change time.
+        value = " ".join(identity(name) for name in display_files(value)
+                         if os.path.lexists(os.path.join(TMP, name)))
+    elif kind == "wine":
+        os.makedirs(value, exist_ok=True)
+        info = os.stat(value)
+        value = "server-%x-%x" % (info.st_dev, info.st_ino)
+    # One short line in append mode: written whole, whoever writes at once.
+    with open(log, "a") as f:
+        f.write("%s %s\n" % (kind, value))
+
+
+def display_files(number):
+    return (".X%s-lock" % number, os.path.join(X_SOCKETS, "X%s" % number))
+
+
+def identity(name):
+    info = os.lstat(os.path.join(TMP, name))
+    return "%s:%d:%d" % (name, info.st_ino, info.st_ctime_ns)
+
+
+def started_by_this_run(log):
+    """The /tmp names that this run's X servers, Wine servers and folders
+    make, from the log started() wrote."""
+    displays, servers, names = set(), set(), set()
+    try:
+        with open(log) as f:
+            for line in f:
+                kind, _, value = line.rstrip("\n").partition(" ")
+                if kind == "display":
+                    displays.update(value.split())
+                elif kind == "wine":
+                    servers.add(value)
+                elif kind == "folder":
+                    names.add(os.path.basename(value))
+    except FileNotFoundError:
+        pass
+    return displays, servers, names
+
+
+def is_ours(name, started_names):
+    displays, servers, names = started_names
+    if name in names:
+        return True
+    try:
+        if identity(name) in displays:
+            return True
+    except OSError:
+        return False
+    try:
+        return bool(servers & set(os.listdir(os.path.join(TMP, name))))
+    except OSError:
+        return False
 
 
 def other_test_runs():
@@ -76,10 +162,17 @@ def other_test_runs():
 
 
 def main():
-    mode, state = sys.argv[1], sys.argv[2]
+    mode = sys.argv[1]
+    if mode == "started":
+        started(sys.argv[2], sys.argv[3])
+        return 0
+    state = sys.argv[2]
+    log = state + ".started"
     home = os.path.expanduser("~")
     skip = {os.path.realpath(p) for p in sys.argv[3:]}
     if mode == "record":
+        with open(log, "w"):
+            pass
         with open(state, "w") as f:
             json.dump({"home": sorted(home_entries(home, skip)),
                        "tmp": sorted(tmp_entries()),
@@ -87,16 +180,23 @@ def main():
         return 0
     with open(state) as f:
         before = json.load(f)
-    if not before["alone"] or other_test_runs():
-        print("skipped: another test run was under way, and its files cannot be told apart")
-        return SKIPPED
-    new_home = sorted(home_entries(home, skip) - set(before["home"]))
     new_tmp = sorted(tmp_entries() - set(before["tmp"]))
-    for path in new_home:
-        print("left in %s: %s" % (home, path))
+    ours = started_by_this_run(log)
+    left = [name for name in new_tmp if is_ours(name, ours)]
     for name in new_tmp:
+        if name not in left:
+            print("not counted, not started by this run: %s" % os.path.join(TMP, name))
+    for name in left:
         print("left in %s: %s" % (TMP, name))
-    return 1 if new_home or new_tmp else 0
+    new_home = []
+    if before["alone"] and not other_test_runs():
+        new_home = sorted(home_entries(home, skip) - set(before["home"]))
+        for path in new_home:
+            print("left in %s: %s" % (home, path))
+    else:
+        print("%s not checked: another test run was under way, and its files there "
+              "cannot be told apart" % home)
+    return 1 if new_home or left else 0
 
 
 if __name__ == "__main__":

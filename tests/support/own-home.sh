@@ -7,6 +7,9 @@
 set -u
 base=$(mktemp -d "${TMPDIR:-/tmp}/velkor-test-XXXXXX") || exit 1
 trap 'chmod -R u+rwx "$base" 2>/dev/null; rm -rf "$base"' EXIT
+# For the leftovers check (leftovers.py): a folder of this run's, should the
+# test be killed before the trap.
+[ -z "${VELKOR_STARTED_LOG:-}" ] || echo "folder $base" >>"$VELKOR_STARTED_LOG"
 mkdir "$base/home" "$base/tmp" "$base/run"
 # Others may pass through to what a test hands them on purpose (a test that
 # runs the program as nobody), but may list nothing.

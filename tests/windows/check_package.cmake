@@ -6,6 +6,7 @@
 #     Velkor's own licence is there as LICENSE.txt;
 #   - every program and DLL asks for ASLR with 64-bit entropy and a
 #     non-executable data area (DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT);
+#   - its texts (*.txt) end every line in CRLF and hold no byte-order mark;
 #   - velkor.exe carries its manifest: the user's own rights (asInvoker),
 #     Windows 10 and 11, per-monitor DPI awareness version 2.
 # cmake -DBUILD_DIR=<windows build> -DSTAGE=<scratch folder> -P check_package.cmake
@@ -86,6 +87,29 @@ else()
     endforeach()
 endif()
 
+# The texts a user opens in Notepad: CRLF line ends throughout, and no
+# byte-order mark anywhere (a stray one from a pasted licence shows as a
+# blank). Compared as hex, two digits and a space a byte, so that a match
+# always starts at a byte.
+foreach(file IN LISTS shipped)
+    if(NOT file MATCHES "\\.txt$")
+        continue()
+    endif()
+    file(READ "${STAGE}/${file}" hex HEX)
+    string(REGEX REPLACE "(..)" "\\1 " bytes "${hex}")
+    string(FIND "${bytes}" "ef bb bf " bom)
+    if(NOT bom EQUAL -1)
+        math(EXPR bom "${bom} / 3")
+        fail("${file} holds a byte-order mark (U+FEFF) at byte ${bom}")
+    endif()
+    string(REPLACE "0d 0a " "" bare "${bytes}")
+    string(FIND "${bare}" "0a " lf)
+    string(FIND "${bare}" "0d " cr)
+    if(NOT lf EQUAL -1 OR NOT cr EQUAL -1)
+        fail("${file} has a line end other than CRLF")
+    endif()
+endforeach()
+
 # The manifest is stored as its own text in the executable.
 set(exe "${STAGE}/velkor.exe")
 if(EXISTS "${exe}")
@@ -106,4 +130,5 @@ if(failures)
     list(JOIN failures "\n" text)
     message(FATAL_ERROR "${text}")
 endif()
-message(STATUS "every file has its notice; the programs are hardened and velkor.exe has its manifest")
+message(STATUS "every file has its notice; the texts are CRLF without a byte-order mark; "
+    "the programs are hardened and velkor.exe has its manifest")

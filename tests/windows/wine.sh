@@ -26,6 +26,11 @@ export TMPDIR=/tmp
 server=/usr/lib/wine/wineserver64
 [ -x "$server" ] || server=$(command -v wineserver64 || command -v wineserver)
 
+# For the leftovers check: this run's prefix, whose server's folder is ours.
+if [ -n "${VELKOR_STARTED_LOG:-}" ] && [ "${1:-}" != end ]; then
+    python3 "$(dirname "$0")/../support/leftovers.py" started wine "$WINEPREFIX"
+fi
+
 tool=${1:?usage: wine.sh wine|wineserver|end [ARGS...]}
 shift
 case $tool in

@@ -1,0 +1,99 @@
+"""The closing summary of scripts/test.sh: one line per phase with its
+counts, each skipped test named with its reason, then `N passed, N failed`.
+
+    test-summary.py PHASE...
+
+Each PHASE is NAME=KIND:PATH:STATUS, STATUS being the phase's exit status:
+    ctest     PATH is the JUnit file of `ctest --output-junit`
+    fuzz      PATH is scripts/fuzz.sh's output (one row per target)
+    unittest  PATH is the output of a Python unittest run with -v
+A phase that ended in failure with nothing counted (it did not build, say)
+counts as one failure. Exits 1 when anything failed.
+"""
+
+import os
+import re
+import sys
+import xml.etree.ElementTree as ElementTree
+
+
+def reason_from(output):
+    lines = [line.strip() for line in (output or "").splitlines() if line.strip()]
+    skipped = [line for line in lines if "skip" in line.lower()]
+    text = (skipped or lines or ["no reason given"])[-1]
+    return text if len(text) <= 100 else text[:97] + "..."
+
+
+def ctest(path):
+    passed, failed, skipped = [], [], []
+    for case in ElementTree.parse(path).getroot().iter("testcase"):
+        name = case.get("name")
+        if case.find("failure") is not None or case.get("status") == "fail":
+            failed.append(name)
+        elif case.find("skipped") is not None or case.get("status") in ("notrun", "disabled"):
+            skipped.append((name, reason_from(case.findtext("system-out"))))
+        else:
+            passed.append(name)
+    return passed, failed, skipped
+
+
+FUZZ_ROW = re.compile(r"^(\S+)\s+\d+\s+\S+\s+\S+\s+(ok|FOUND.*)$")
+
+
+def fuzz(path):
+    passed, failed = [], []
+    with open(path, errors="replace") as f:
+        for line in f:
+            row = FUZZ_ROW.match(line.rstrip("\n"))
+            if row:
+                (passed if row.group(2) == "ok" else failed).append(row.group(1))
+    return passed, failed, []
+
+
+UNITTEST_ROW = re.compile(r"^(test\w*) \(([\w.]+)\)(?:\n.*?)? \.\.\. (ok|FAIL|ERROR|skipped (.*)|"
+                          r"expected failure|unexpected success)$", re.M)
+
+
+def unittest(path):
+    passed, failed, skipped = [], [], []
+    with open(path, errors="replace") as f:
+        for name, _, result, reason in UNITTEST_ROW.findall(f.read()):
+            if result == "ok" or result == "expected failure":
+                passed.append(name)
+            elif result.startswith("skipped"):
+                skipped.append((name, reason.strip("'\"")))
+            else:
+                failed.append(name)
+    return passed, failed, skipped
+
+
+def main(phases):
+    total_passed = total_failed = 0
+    print("\n== Summary")
+    for phase in phases:
+        name, spec = phase.split("=", 1)
+        kind, path, status = spec.rsplit(":", 2)
+        passed, failed, skipped = [], [], []
+        if os.path.exists(path):
+            passed, failed, skipped = {"ctest": ctest, "fuzz": fuzz,
+                                       "unittest": unittest}[kind](path)
+        note = ""
+        if status == "0" and not os.path.exists(path):
+            note = " — did not run (a phase before it failed)"
+        elif status != "0" and not failed:
+            failed = ["(the phase itself)"]
+            note = " — ended with status %s before its tests could be counted" % status
+        print("%-24s %4d passed, %d failed, %d skipped%s" % (
+            name + ":", len(passed), len(failed), len(skipped), note))
+        for test in failed:
+            print("    failed: %s" % test)
+        for test, reason in skipped:
+            print("    skipped: %s (%s)" % (test, reason))
+        total_passed += len(passed)
+        total_failed += len(failed)
+    print("%d passed, %d failed" % (total_passed, total_failed))
+    return 1 if total_failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
