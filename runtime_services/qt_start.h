@@ -20,10 +20,9 @@ extern const char kNoDisplayMessage[];
 // where a display is named (then Wayland, should that display be dead), as
 // only X11 lets a window report and choose its own position, which the main
 // window stores; Wayland where only a compositor is named. An explicit
-// QT_QPA_PLATFORM is left alone. Qt alone would take Wayland in a Wayland
-// session (main_window_e2e: x11_is_chosen_when_no_platform_is_set) and
-// nothing where only a compositor is named (platform_start_e2e:
-// a_compositor_alone_is_used).
+// QT_QPA_PLATFORM is left alone. Qt alone takes Wayland whenever a
+// compositor is named, the display named beside it unused (platform_start_e2e:
+// a_compositor_alone_is_used, "a dead display").
 void choosePlatform();
 
 // Creates the application on the chosen platform (choosePlatform). When none
@@ -39,8 +38,8 @@ std::unique_ptr<QApplication> startApplication(int &argc, char *argv[]);
 // first use: the menu bar asks for them as it is built, and building them
 // reads two PNGs with format detection, which loads every image plugin (the
 // SVG module and libjpeg with them) before the first frame, although the
-// button shows only when the menus do not fit (bench/startup.sh: memory and
-// first paint).
+// button shows only when the menus do not fit (qt_start_test; their cost:
+// bench/startup.sh).
 void deferStandardIcons();
 
 // Every window's icon, set once the first window is on its way to the
