@@ -82,7 +82,7 @@ int runApplication(int argc, char *argv[])
         closeOnShutdown(mainWindow, shutdownSignals);
         followSession(mainWindow, session);
         mainWindow.show();
-        setWindowIconOnceShown(appIcon);
+        setWindowIconOnceShown(appIcon());
         code = app.exec();
     }
     return endApplication(code);

@@ -5,12 +5,10 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 namespace velkor {
@@ -163,9 +161,9 @@ void deferStandardIcons()
     QApplication::setStyle(new DeferredIconsStyle);
 }
 
-void setWindowIconOnceShown(std::function<QIcon()> icon)
+void setWindowIconOnceShown(const QIcon &icon)
 {
-    QTimer::singleShot(0, qApp, [icon = std::move(icon)] { QApplication::setWindowIcon(icon()); });
+    QApplication::setWindowIcon(icon);
 }
 
 int endApplication(int code)

@@ -2,7 +2,6 @@
 
 #include <QIcon>
 
-#include <functional>
 #include <memory>
 
 class QApplication;
@@ -42,10 +41,10 @@ std::unique_ptr<QApplication> startApplication(int &argc, char *argv[]);
 // bench/startup.sh).
 void deferStandardIcons();
 
-// Every window's icon, set once the first window is on its way to the
-// screen: the pictures are decoded and sent while the window manager maps it,
-// rather than before the first frame (bench/startup.sh: first paint).
-void setWindowIconOnceShown(std::function<QIcon()> icon);
+// Every window's icon, set once the first window has been shown, so that it
+// is not decoded and sent before that window is created; set before, it holds
+// back the first frame (bench/startup.sh: first paint).
+void setWindowIconOnceShown(const QIcon &icon);
 
 // What the program returns with code, its event loop over and its windows
 // gone. On Wayland the process ends here, without Qt's teardown of its
