@@ -50,7 +50,11 @@ void moveFrame(QWidget &window, const WindowFrame &now, const QRect &target, Fra
         return;
     }
     if (target.size() != now.visible.size()) {
-        window.resize(now.client.size() + (target.size() - now.visible.size()));
+        // Through the window whose size was read: the widget may not have
+        // seen the window manager's last resize yet, and would take a size
+        // it believes it has for no change.
+        const QSize client = now.client.size() + (target.size() - now.visible.size());
+        handle ? handle->resize(client) : window.resize(client);
     }
     if (!handle) {
         // Before it has a native window a window's position is its frame's.
