@@ -42,18 +42,18 @@ enum class FramePixels { WindowSystem, Qt };
 // frame bounds), or the rectangle where it reports none (Wine, a desktop
 // without composition). Elsewhere, and in Qt's pixels, it is the frame the
 // window system reports through Qt. Before the window manager has framed the
-// window, the frame is taken to be as wide as its parent window's, which the
-// same window manager draws, or the client area where it has no parent.
+// window, its borders are taken to be its parent window's, which the same
+// window manager draws (none where it has no parent).
 WindowFrame frameOf(const QWidget &window, FramePixels pixels);
 
 // Where a window's frame goes, worked out from its frame as it is now:
 // a rectangle of another size also resizes the window; nothing leaves it.
 using FramePlace = std::function<std::optional<QRect>(const WindowFrame &now)>;
 
-// Puts the window's frame where place says, now and each time the frame's
-// width changes (the window manager frames the window, or frames it anew)
+// Puts the window's frame where place says: now, each time the frame's
+// borders change (the window manager frames the window, or frames it anew)
 // until the window has been on screen with its frame, and once more when it
-// first is. Until then the frame's size is a guess, and some window managers
+// is first on screen. Until then the frame's size is a guess, and some window managers
 // put the client area where the frame was asked to go. Returns the object
 // that watches, a child of the window that deletes itself when done;
 // deleting it stops the placement.
