@@ -56,7 +56,12 @@ void moveFrame(QWidget &window, const WindowFrame &now, const QRect &target, Fra
         const QSize client = now.client.size() + (target.size() - now.visible.size());
         handle ? handle->resize(client) : window.resize(client);
     }
-    if (!handle) {
+    if (!handle && now.visible != now.client) {
+        // Before it has a native window, by its client area where the frame
+        // guessed from its parent's puts it.
+        window.setGeometry(QRect(
+            movedCornerFor(target.topLeft(), now.visible, now.client.topLeft()), window.size()));
+    } else if (!handle) {
         // Before it has a native window a window's position is its frame's.
         window.move(target.topLeft());
     } else if (!handle->isVisible()) {
