@@ -3,9 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
-class QApplication;
 class QCoreApplication;
 class QWidget;
 
@@ -18,23 +15,6 @@ class ShutdownSignals;
 // The program: builds the application, the services, the settings store and
 // the main window, and runs the event loop until the main window has closed.
 int runApplication(int argc, char *argv[]);
-
-// Chooses the platforms Qt tries, before the application is created: X11
-// where a display is named (then Wayland, should that display be dead), as
-// only X11 lets a window report and choose its own position, which the main
-// window stores; Wayland where only a compositor is named. An explicit
-// QT_QPA_PLATFORM is left alone.
-void choosePlatform();
-
-// The line printed when no platform could start, in Japanese and English.
-extern const char kNoDisplayMessage[];
-
-// Creates the application on the chosen platform. When none can start (no
-// display or compositor, a dead one, a plugin missing), prints
-// kNoDisplayMessage and ends the process with status 1: Qt would abort with
-// a core dump and advice to reinstall, which cannot help. Qt's messages from
-// a start that works are passed on once the application exists.
-std::unique_ptr<QApplication> startApplication(int &argc, char *argv[]);
 
 // Where Qt's translation is looked for, in order: a "translations" folder
 // beside the executable (the Windows package carries its own copy there),

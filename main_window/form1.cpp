@@ -15,6 +15,7 @@
 #include "tab_order.h"
 #include "twips_font.h"
 #include "velkor_version.h"
+#include "window_frame.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -450,27 +451,28 @@ void Form1::restoreChoices(const SettingsSnapshot &stored)
 
 // The first-run position as the texts the store hands back when nothing is
 // stored: screen / 2 - outer frame / 2, in twips and single precision.
-Form1::EdgeTexts Form1::centredEdgeTexts() const
+Form1::EdgeTexts Form1::centredEdgeTexts(const QSize &frame) const
 {
     const QSize screen = m_services.screenSizeTwips();
-    const QSize frame = frameGeometry().size();
     return {centredEdgeText(screen.height(), pixelsToPositionTwips(frame.height())),
             centredEdgeText(screen.width(), pixelsToPositionTwips(frame.width()))};
 }
 
-QPoint Form1::centredPosition() const
+QPoint Form1::centredPosition(const QSize &frame) const
 {
-    const EdgeTexts centred = centredEdgeTexts();
+    const EdgeTexts centred = centredEdgeTexts(frame);
     return QPoint(positionTwipsToPixels(settings_values::decodePosition(centred.left, m_numbers)),
                   positionTwipsToPixels(settings_values::decodePosition(centred.top, m_numbers)));
 }
 
 void Form1::restorePosition(const SettingsSnapshot &stored)
 {
-    const EdgeTexts centred = centredEdgeTexts();
+    const QSize frame = frameGeometry().size();
+    const EdgeTexts centred = centredEdgeTexts(frame);
     const QPoint restored(
         positionTwipsToPixels(settings_values::positionOf(stored.left, centred.left, m_numbers)),
         positionTwipsToPixels(settings_values::positionOf(stored.top, centred.top, m_numbers)));
+    move(restored);
     // A position the user can still reach, even in part, is kept exactly; one
     // that meets no screen (a monitor since removed) is replaced by centring,
     // as is one where neither edge holds a text (a first run). An edge with no
@@ -479,14 +481,20 @@ void Form1::restorePosition(const SettingsSnapshot &stored)
     const auto isText = [](const settings_values::StoredValue &value) {
         return value.kind == settings_values::StoredValue::Kind::Text;
     };
-    if ((!isText(stored.top) && !isText(stored.left)) ||
-        !meetsAnyScreen(QRect(restored, frameGeometry().size()))) {
-        m_pendingCentring = {true, true};
-        move(centredPosition());
-    } else {
-        m_pendingCentring = {stored.top.isAbsent(), stored.left.isAbsent()};
-        move(restored);
+    const bool centresBoth =
+        (!isText(stored.top) && !isText(stored.left)) || !meetsAnyScreen(QRect(restored, frame));
+    const bool centresTop = centresBoth || stored.top.isAbsent();
+    const bool centresLeft = centresBoth || stored.left.isAbsent();
+    if (!centresTop && !centresLeft) {
+        return;
     }
+    m_centring =
+        placeFrame(*this, FramePixels::Qt, [this, centresTop, centresLeft](const WindowFrame &now) {
+            const QPoint centre = centredPosition(now.visible.size());
+            return QRect(QPoint(centresLeft ? centre.x() : now.visible.left(),
+                                centresTop ? centre.y() : now.visible.top()),
+                         now.visible.size());
+        });
 }
 
 void Form1::showEvent(QShowEvent *event)
@@ -496,28 +504,6 @@ void Form1::showEvent(QShowEvent *event)
     // keyboard has moved it, and every show forgets that; the focus is shown
     // from the start, so a keyboard user sees where Enter and Space act.
     setAttribute(Qt::WA_KeyboardFocusChange);
-    recentreOnceFramed();
-}
-
-void Form1::moveEvent(QMoveEvent *event)
-{
-    QMainWindow::moveEvent(event);
-    recentreOnceFramed();
-}
-
-// Under X11 the frame is known only once the window manager has put it
-// around the window, which it reports with the first move after showing.
-void Form1::recentreOnceFramed()
-{
-    if ((m_pendingCentring.top || m_pendingCentring.left) && isVisible() &&
-        frameGeometry().size() != size()) {
-        const QPoint centred = centredPosition();
-        const QPoint now = pos();
-        const QPoint target(m_pendingCentring.left ? centred.x() : now.x(),
-                            m_pendingCentring.top ? centred.y() : now.y());
-        m_pendingCentring = {};
-        move(target);
-    }
 }
 
 void Form1::savePosition()
@@ -535,7 +521,7 @@ void Form1::closeEvent(QCloseEvent *event)
 {
     // The position first: nothing that follows may lose it.
     savePosition();
-    m_pendingCentring = {};
+    delete m_centring;
     if (m_pad) {
         m_pad->close();
     }

@@ -91,7 +91,6 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -113,9 +112,8 @@ private:
         QString top;
         QString left;
     };
-    EdgeTexts centredEdgeTexts() const;
-    QPoint centredPosition() const;
-    void recentreOnceFramed();
+    EdgeTexts centredEdgeTexts(const QSize &frame) const;
+    QPoint centredPosition(const QSize &frame) const;
 
     void keisan_Click();
     void sujinyu_Click();
@@ -133,15 +131,8 @@ private:
     EntryRules *m_entryRules = nullptr;
     QPointer<Form3> m_pad;
     std::unique_ptr<HelpViewer> m_helpViewer; // stands for the common dialog's help call
-    // A centred edge (nothing stored for it) is worked out before the window
-    // has a frame; it is worked out again once the window manager has framed
-    // the window.
-    struct PendingCentring
-    {
-        bool top = false;
-        bool left = false;
-    };
-    PendingCentring m_pendingCentring;
+    // Centres an edge with nothing stored for it once the window is framed.
+    QPointer<QObject> m_centring;
     // The method whose rate field is enabled; nothing while the designed
     // selection stands for a stored text that is no method. The pad follows it.
     std::optional<DiscountMethod> m_method;

@@ -15,8 +15,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
-#include <QWindow>
 
 #include <utility>
 #include <variant>
@@ -33,19 +31,6 @@ const QString kRateEntry = QStringLiteral("割引率の入力");
 // desktops rewrite captions to add access keys ("&1"), and that must never
 // reach the field.
 constexpr char16_t kDigits[10] = {u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u'0'};
-
-// A window as the window system has it now (windowFrame), once Qt has a
-// native window for it. QWidget::frameGeometry() keeps the frame size it saw
-// at the last move or resize, which can predate the window manager's frame.
-WindowFrame frameOf(const QWidget *window)
-{
-    if (const QWindow *handle = window->windowHandle()) {
-        return windowFrame(*handle);
-    }
-    const QScreen *screen = window->screen();
-    return {window->frameGeometry(), window->geometry(),
-            screen ? screen->availableGeometry() : QRect()};
-}
 
 QString withoutLastCharacter(const QString &text)
 {
@@ -146,14 +131,14 @@ std::optional<QPoint> Form3::placementFor(const QWidget *mainWindow) const
     if (!mainWindow) {
         return std::nullopt;
     }
-    const WindowFrame main = frameOf(mainWindow);
+    const WindowFrame main = frameOf(*mainWindow, FramePixels::WindowSystem);
     if (main.available.isEmpty()) {
         return std::nullopt;
     }
     // The title bar is what lies between the frame's top and the client
     // area's (the menu bar is part of the client area).
     return padPlacement(main.visible, main.client.top() - main.visible.top(),
-                        frameOf(this).visible.size(), main.available);
+                        frameOf(*this, FramePixels::WindowSystem).visible.size(), main.available);
 }
 
 void Form3::showEvent(QShowEvent *event)
@@ -165,45 +150,17 @@ void Form3::showEvent(QShowEvent *event)
         return;
     }
     m_isPlaced = true;
-    m_placement = placementFor(m_host.mainWindow);
-    if (!m_placement) {
-        return;
-    }
-    // Before the window manager has framed the window the frame's size is
-    // unknown, and some window managers then put the inner window where the
-    // frame should go. Once the window is on screen its frame is known and
-    // the position is corrected (settlePlacement).
-    if (QWindow *window = windowHandle()) {
-        moveFrameTo(*window, *m_placement);
-        window->installEventFilter(this);
-    }
-}
-
-void Form3::settlePlacement()
-{
-    QWindow *window = windowHandle();
-    if (!window || !m_placement) {
-        return;
-    }
-    window->removeEventFilter(this);
-    // The choice of side was made with the pad's size before its frame;
-    // with the frame known it is made again, once.
-    if (const std::optional<QPoint> framed = placementFor(m_host.mainWindow)) {
-        m_placement = framed;
-    }
-    if (windowFrame(*window).visible.topLeft() != *m_placement) {
-        moveFrameTo(*window, *m_placement);
-    }
+    // The side is chosen again once the pad's frame, and so its size, is
+    // known.
+    placeFrame(*this, FramePixels::WindowSystem,
+               [this](const WindowFrame &pad) -> std::optional<QRect> {
+                   const std::optional<QPoint> corner = placementFor(m_host.mainWindow);
+                   return corner ? std::optional(QRect(*corner, pad.visible.size())) : std::nullopt;
+               });
 }
 
 bool Form3::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == windowHandle()) {
-        if (event->type() == QEvent::Expose && windowHandle()->isExposed()) {
-            settlePlacement();
-        }
-        return false;
-    }
     switch (event->type()) {
     case QEvent::ShortcutOverride:
         // The pad's own access key before any shortcut (isAccessKeyOf).

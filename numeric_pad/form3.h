@@ -80,12 +80,10 @@ private:
 
     QLineEdit *targetField() const;
     QLineEdit *rateField() const;
-    void settlePlacement();
 
     PadHost m_host;
     Services &m_services;
     bool m_isPlaced = false;
-    std::optional<QPoint> m_placement; // the frame position chosen at the first show
 };
 
 } // namespace velkor

@@ -1,6 +1,7 @@
 #include "help_viewer.h"
 
 #include "services.h"
+#include "window_frame.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,9 +21,10 @@
 #include <QVBoxLayout>
 #include <QVariant>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace velkor {
 
@@ -169,73 +171,33 @@ QWidget *createHelpWindow(const QString &path, QWidget *parent)
     return window;
 }
 
-// The frame the window has, or, before the window manager has framed it, the
-// one the program's window has: the same window manager draws both. Scaled
-// windows get their frame in device-independent pixels rounded down, so a
-// pixel more on each side keeps the whole frame in.
-QMargins frameMarginsOf(const QWidget *window, const QWidget *owner)
+// Keeps the help window's frame wholly within the screen's available area,
+// moved and shrunk where needed, on a small screen as on a large one: centred
+// on the owner's window (or the screen) at first, and from where it is once
+// the window manager has framed it (it may have framed it past an edge).
+// Scaled windows get their frame in device-independent pixels rounded down,
+// so there the area is taken a pixel smaller on each side, to keep the whole
+// frame in.
+FramePlace fitIntoAvailableArea(const QWidget *window, const QWidget *owner)
 {
-    const QWindow *handle = window->windowHandle();
-    if (!handle || !window->isVisible()) {
-        handle = owner ? owner->windowHandle() : nullptr;
-    }
-    if (!handle) {
-        return {};
-    }
-    const QMargins frame = handle->frameMargins();
-    return frame.isNull() || handle->devicePixelRatio() == 1.0 ? frame
-                                                               : frame + QMargins(1, 1, 1, 1);
-}
-
-// Moves and shrinks the help window so that its frame lies wholly within the
-// screen's available area, on a small screen as on a large one: centred on
-// the owner's window (or the screen) at first, and from where it is once it
-// has been shown (the window manager may have framed it past an edge).
-void fitIntoAvailableArea(QWidget *window, const QWidget *owner, bool isFirstShow)
-{
-    const QScreen *screen = owner ? owner->screen() : window->screen();
-    if (!screen) {
-        return;
-    }
-    const QMargins frame = frameMarginsOf(window, owner);
-    QRect outer(window->geometry().topLeft() - QPoint(frame.left(), frame.top()),
-                window->size().grownBy(frame));
-    const QRect available = screen->availableGeometry();
-    if (isFirstShow) {
-        outer.moveCenter(owner ? owner->frameGeometry().center() : available.center());
-    }
-    const QRect inner = HelpViewer::fittedGeometry(outer, frame, available);
-    if (inner != window->geometry()) {
-        window->setGeometry(inner);
-    }
-}
-
-// Fits the window again once it is on the screen with its real frame; the
-// estimate before the first show used the owner's.
-class RefitWhenFramed final : public QObject
-{
-public:
-    RefitWhenFramed(QWidget *window, const QWidget *owner)
-        : QObject(window), m_window(window), m_owner(owner)
-    {
-        window->windowHandle()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose && m_window->windowHandle()->isExposed()) {
-            watched->removeEventFilter(this);
-            fitIntoAvailableArea(m_window, m_owner, false);
-            deleteLater();
+    return [window, owner = QPointer<const QWidget>(owner),
+            isFirst = true](const WindowFrame &now) mutable -> std::optional<QRect> {
+        const QScreen *screen = owner ? owner->screen() : window->screen();
+        if (!screen) {
+            return std::nullopt;
         }
-        return false;
-    }
-
-private:
-    QWidget *m_window;
-    QPointer<const QWidget> m_owner;
-};
+        QRect available = screen->availableGeometry();
+        if (window->devicePixelRatio() != 1.0) {
+            available = available.marginsRemoved(QMargins(1, 1, 1, 1));
+        }
+        QRect outer = now.visible;
+        if (std::exchange(isFirst, false)) {
+            outer.moveCenter(owner ? owner->frameGeometry().center() : available.center());
+        }
+        const QMargins frame = now.margins();
+        return HelpViewer::fittedGeometry(outer, frame, available).marginsAdded(frame);
+    };
+}
 
 } // namespace
 
@@ -301,9 +263,7 @@ void HelpViewer::show(const QString &helpFileName, QWidget *parent)
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     const QWidget *owner = parent ? parent->window() : nullptr;
     if (isFirstShow) {
-        fitIntoAvailableArea(m_window, owner, true);
-        m_window->winId(); // the native window, to watch for its first expose
-        new RefitWhenFramed(m_window, owner);
+        placeFrame(*m_window, FramePixels::Qt, fitIntoAvailableArea(m_window, owner));
     }
     m_window->show();
     m_window->raise();

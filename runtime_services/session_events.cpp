@@ -112,7 +112,8 @@ SessionEvents::SessionEvents(QObject *parent) : QObject(parent)
 #endif
 #ifdef Q_OS_WIN
     if (QCoreApplication::instance()) {
-        m_windowsSession = std::make_unique<WindowsSessionFilter>(*this);
+        m_windowsSession =
+            std::make_unique<WindowsSessionFilter>([this] { checkpoint(); }, [this] { end(); });
         QCoreApplication::instance()->installNativeEventFilter(m_windowsSession.get());
     }
 #endif

@@ -1,26 +1,17 @@
 #include "window_frame.h"
 
-#include <QWindow>
-
 namespace velkor {
 
-WindowFrame windowFrame(const QWindow &window)
+// Elsewhere than on Windows the window system's pixels are Qt's.
+
+std::optional<WindowFrame> nativeFrame(const QWindow &)
 {
-    return qtWindowFrame(window);
+    return std::nullopt;
 }
 
-void moveFrameTo(QWindow &window, const QPoint &corner)
+bool moveNativeFrame(QWindow &, const QRect &)
 {
-    if (!window.isVisible()) {
-        // Not framed yet, so the frame's size is unknown: the window system
-        // is asked for the frame's position.
-        window.setFramePosition(corner);
-        return;
-    }
-    // Asking for the frame position again is not honoured by every window
-    // manager; the client area's position, worked out from the frame seen
-    // now, is.
-    window.setPosition(movedCornerFor(corner, window.frameGeometry(), window.geometry().topLeft()));
+    return false;
 }
 
 } // namespace velkor

@@ -36,7 +36,7 @@ bool visibleRect(HWND hwnd, RECT &frame)
 
 } // namespace
 
-WindowFrame windowFrame(const QWindow &window)
+std::optional<WindowFrame> nativeFrame(const QWindow &window)
 {
     const HWND hwnd = nativeWindow(window);
     RECT frame;
@@ -47,26 +47,31 @@ WindowFrame windowFrame(const QWindow &window)
     if (!hwnd || !visibleRect(hwnd, frame) || !GetClientRect(hwnd, &client) ||
         !ClientToScreen(hwnd, &origin) ||
         !GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
-        return qtWindowFrame(window);
+        return std::nullopt;
     }
-    return {toQRect(frame), QRect(QPoint(origin.x, origin.y), QSize(client.right, client.bottom)),
-            toQRect(monitor.rcWork)};
+    return WindowFrame{toQRect(frame),
+                       QRect(QPoint(origin.x, origin.y), QSize(client.right, client.bottom)),
+                       toQRect(monitor.rcWork)};
 }
 
-void moveFrameTo(QWindow &window, const QPoint &corner)
+bool moveNativeFrame(QWindow &window, const QRect &target)
 {
     const HWND hwnd = nativeWindow(window);
     RECT rect;
     RECT frame;
     if (!hwnd || !GetWindowRect(hwnd, &rect) || !visibleRect(hwnd, frame)) {
-        window.setFramePosition(corner);
-        return;
+        return false;
     }
     // Moved by Windows itself, to the physical pixel; Qt follows the move
-    // as it follows one the user makes.
-    const QPoint moved = movedCornerFor(corner, toQRect(frame), QPoint(rect.left, rect.top));
-    SetWindowPos(hwnd, nullptr, moved.x(), moved.y(), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+    // as it follows one the user makes. The rectangle keeps what it holds
+    // beyond the frame that shows.
+    const QRect visible = toQRect(frame);
+    const QPoint moved = movedCornerFor(target.topLeft(), visible, QPoint(rect.left, rect.top));
+    const QSize size =
+        QSize(rect.right - rect.left, rect.bottom - rect.top) + (target.size() - visible.size());
+    const UINT keepSize = target.size() == visible.size() ? SWP_NOSIZE : 0;
+    return SetWindowPos(hwnd, nullptr, moved.x(), moved.y(), size.width(), size.height(),
+                        keepSize | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace velkor

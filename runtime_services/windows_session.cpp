@@ -1,14 +1,16 @@
 #include "windows_session.h"
 
-#include "session_events.h"
-
 #include <QByteArray>
+
+#include <utility>
 
 #include <qt_windows.h>
 
 namespace velkor {
 
-WindowsSessionFilter::WindowsSessionFilter(SessionEvents &session) : m_session(session) {}
+WindowsSessionFilter::WindowsSessionFilter(std::function<void()> save, std::function<void()> end)
+    : m_save(std::move(save)), m_end(std::move(end))
+{}
 
 bool WindowsSessionFilter::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
@@ -23,7 +25,7 @@ bool WindowsSessionFilter::nativeEventFilter(const QByteArray &eventType, void *
         // commitDataRequest, which saves the same position once more.
         if (!m_isQueryAnswered) {
             m_isQueryAnswered = true;
-            m_session.checkpoint();
+            m_save();
         }
         break;
     case WM_ENDSESSION:
@@ -34,7 +36,7 @@ bool WindowsSessionFilter::nativeEventFilter(const QByteArray &eventType, void *
             // Closed before returning, as the process ends once every window
             // has answered this message.
             m_hasEnded = true;
-            m_session.end();
+            m_end();
         }
         break;
     default:

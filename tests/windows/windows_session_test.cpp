@@ -59,7 +59,8 @@ void WindowsSessionTest::messagesBecomeSessionRequests()
     SessionEvents session;
     QSignalSpy saved(&session, &SessionEvents::saveRequested);
     QSignalSpy ended(&session, &SessionEvents::endRequested);
-    WindowsSessionFilter filter(session);
+    WindowsSessionFilter filter([&session] { session.checkpoint(); },
+                                [&session] { session.end(); });
     for (const SessionMessage &m : std::as_const(messages)) {
         MSG msg = {};
         msg.message = m.message;
@@ -77,7 +78,8 @@ void WindowsSessionTest::otherMessagesAndEventTypesAreLeftAlone()
     SessionEvents session;
     QSignalSpy saved(&session, &SessionEvents::saveRequested);
     QSignalSpy ended(&session, &SessionEvents::endRequested);
-    WindowsSessionFilter filter(session);
+    WindowsSessionFilter filter([&session] { session.checkpoint(); },
+                                [&session] { session.end(); });
     MSG close = {};
     close.message = WM_CLOSE;
     MSG query = {};
