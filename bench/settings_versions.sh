@@ -24,10 +24,11 @@ this=${3:-build/release}
 per_process=$((total / 4))
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/velkor-versions.XXXXXX")"
-worktrees=()
+# The worktrees are added in command substitutions, whose variables do not
+# come back: found by name instead.
 cleanup() {
-    for tree in "${worktrees[@]}"; do
-        git worktree remove --force "$tree" >/dev/null 2>&1 || true
+    for tree in "$work"/src-*; do
+        [[ -d $tree ]] && git worktree remove --force "$tree" >/dev/null 2>&1 || true
     done
     rm -rf "$work"
 }
@@ -38,7 +39,6 @@ saver_of_commit() {
     local commit="$1" tree="$work/src-$1" build="$work/build-$1"
     if [[ ! -x "$build/velkor_settings_saver" ]]; then
         git worktree add --detach --quiet "$tree" "$commit"
-        worktrees+=("$tree")
         cat >>"$tree/CMakeLists.txt" <<CMAKE
 add_executable(velkor_settings_saver "$PWD/bench/settings_saver.cpp")
 target_link_libraries(velkor_settings_saver PRIVATE velkor_settings)

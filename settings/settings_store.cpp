@@ -262,7 +262,8 @@ bool syncToDisk(const QFile &file)
 #ifdef Q_OS_WIN
     return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())));
 #else
-    return ::fsync(file.handle()) == 0;
+    // The data and what is needed to read it back, as QSaveFile does.
+    return ::fdatasync(file.handle()) == 0;
 #endif
 }
 
