@@ -288,7 +288,8 @@ class InputMethodTest(unittest.TestCase):
             self.shot(prefix, args[0])
         elif kind == "captures":
             field, label = args
-            self.x.steady_capture_control(app.window, field, os.path.join(self.folder, "drawn.png"))
+            self.x.steady_capture_control(app.window, field,
+                                          os.path.join(self.folder, label + "-drawn.png"))
             self.captures[label] = field_captures(app, field, self.folder, label)
         elif kind == "differ":
             (a, _), (b, _) = self.captures[args[0]], self.captures[args[1]]
@@ -363,7 +364,6 @@ class InputMethodTest(unittest.TestCase):
             # Once the screen shows what the last key changed (the preedit).
             path = os.path.join(self.shots, "%s-%s.png" % (prefix, name.replace(" ", "-")))
             self.x.steady_capture(self.x.screenshot, path, "the screen")
-            os.remove(path + ".previous.png")
 
     def test_ibus(self):
         self.run_rows("ibus")

@@ -463,7 +463,9 @@ class XSession:
                 return True
             shutil.copy(path, previous)
             return False
-        if not wait_for(steady, timeout=max(1.0, deadline - time.monotonic())):
+        is_steady = wait_for(steady, timeout=max(1.0, deadline - time.monotonic()))
+        os.remove(previous)
+        if not is_steady:
             raise AssertionError("%s kept changing" % what)
         return result
 

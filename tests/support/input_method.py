@@ -564,6 +564,8 @@ def title_ink_width(session, wid, title, folder, label):
         _set_title(session, wid, shown)
         session.steady_capture(lambda to: session.capture_area(*bar, to), path,
                                "the title bar", changed_from=before)
+        if before:
+            os.remove(before)
         shots.append(path)
     _set_title(session, wid, title)
     diff = os.path.join(folder, "%s-title-diff.png" % label)
