@@ -16,7 +16,6 @@ import shutil
 import signal
 import sys
 import tempfile
-import time
 import unittest
 
 import e2e
@@ -208,9 +207,7 @@ class InputMethodTest(unittest.TestCase):
     change its conversions)."""
 
     def setUp(self):
-        for tool in ("Xvfb", "xdotool", "xclip"):
-            if not shutil.which(tool):
-                self.fail(tool + " is missing: run scripts/install-deps.sh")
+        e2e.require_tools(self, "scripts/install-deps.sh")
         self.shots = os.environ.get("VELKOR_E2E_SCREENSHOTS")
 
     def start(self, daemon, stack, env=None):
@@ -260,39 +257,39 @@ class InputMethodTest(unittest.TestCase):
             field, text = args
             self.assertEqual(app.read(field), text, field)
         elif kind == "box":
-            box = app.wait_window_titled(args[0])
-            self.assertTrue(box, "no %s box opened" % args[0])
+            box = app.wait_window(args[0])
             self.shot(prefix, "box")
             self.check_title(app, box, args[0], prefix)
             app.focus(box)
             app.key("Return")
-            self.assertTrue(e2e.wait_for(lambda: args[0] not in app.windows(), timeout=5),
+            self.assertTrue(e2e.wait_for(lambda: not app.windows(args[0]), timeout=5),
                             "the %s box did not close" % args[0])
             app.focus()
         elif kind == "no_box":
-            time.sleep(NO_WINDOW_WAIT)
-            self.assertEqual(list(app.windows()), ["Velkor"] + self.pad_title(app))
+            shown = sorted(["Velkor"] + self.pad_title(app))
+            # The wait is what a passing row takes, so it is not scaled: it
+            # ends early only for a window that opens.
+            e2e.wait_for(lambda: self.titles(app) != shown,
+                         timeout=NO_WINDOW_WAIT / e2e.TIME_SCALE)
+            self.assertEqual(self.titles(app), shown)
         elif kind == "bells":
             if args[0]:
                 e2e.wait_for(lambda: bells.bells() >= args[0], timeout=5)
             self.assertEqual(bells.bells(), args[0], "beeps")
         elif kind == "open_pad":
             app.key("ctrl+s")
-            pad = app.wait_window_titled(e2e.layout()["Form3"]["title"])
-            self.assertTrue(pad, "Ctrl+S opened no pad")
-            app.focus(pad)
+            app.focus(app.window_of("Form3"))
             app.key("shift+Tab", "Down")  # 金額の入力, the selector's first item
         elif kind == "right_click_surface":
-            x, y = bare_surface_point(app)
-            self.x.xdotool("mousemove", "--window", app.window, x, y)
-            self.x.xdotool("click", "3")
+            self.x.click_at(app.window, *bare_surface_point(app), button=3)
         elif kind == "clipboard":
             self.x.set_clipboard(args[0])
         elif kind == "shot":
             self.shot(prefix, args[0])
         elif kind == "captures":
             field, label = args
-            time.sleep(0.3)  # the last key's drawing
+            self.x.steady_capture_control(app.window, field,
+                                          os.path.join(self.folder, label + "-drawn.png"))
             self.captures[label] = field_captures(app, field, self.folder, label)
         elif kind == "differ":
             (a, _), (b, _) = self.captures[args[0]], self.captures[args[1]]
@@ -321,10 +318,9 @@ class InputMethodTest(unittest.TestCase):
     def check_end(self, app, field, empty, ellipsis):
         """How the field without the focus ends its text: nothing of it at the
         edge, and an ellipsis or else the last glyph whole."""
-        time.sleep(0.3)
-        (paths, size), ((empty_path, *_), _) = (
-            field_captures(app, field, self.folder, "long", count=1), self.captures[empty])
-        columns = ink_columns(self.x, paths[0], empty_path, size)
+        path, (empty_path, *_) = os.path.join(self.folder, "long.png"), self.captures[empty][0]
+        size = self.x.steady_capture_control(app.window, field, path)
+        columns = ink_columns(self.x, path, empty_path, size)
         # The text room's right margin and the frame: nothing of the text.
         scale = size[1] / e2e.layout()["Form1"]["controls"][field]["rect"][3]
         edge = int(4 * scale)
@@ -356,16 +352,18 @@ class InputMethodTest(unittest.TestCase):
 
     def pad_title(self, app):
         title = e2e.layout()["Form3"]["title"]
-        return [title] if title in app.windows() else []
+        return [title] if app.windows(title) else []
+
+    def titles(self, app):
+        """The titles of the program's visible windows, sorted."""
+        return sorted(self.x.title(wid) for wid in app.windows())
 
     def shot(self, prefix, name):
         if self.shots:
             os.makedirs(self.shots, exist_ok=True)
-            # Let the last key's preedit reach the screen.
-            time.sleep(0.3)
-            # -silent: import rings the bell otherwise, which would count as a beep.
-            self.x.run("import", "-silent", "-window", "root",
-                       os.path.join(self.shots, "%s-%s.png" % (prefix, name.replace(" ", "-"))))
+            # Once the screen shows what the last key changed (the preedit).
+            path = os.path.join(self.shots, "%s-%s.png" % (prefix, name.replace(" ", "-")))
+            self.x.steady_capture(self.x.screenshot, path, "the screen")
 
     def test_ibus(self):
         self.run_rows("ibus")

@@ -420,46 +420,63 @@ class XSession:
         text = self.clipboard()
         return text if text != NOTHING_COPIED else None
 
+    # -silent everywhere: import rings the bell otherwise, which a test that
+    # counts the program's beeps would hear.
+
     def screenshot(self, path):
-        self.run("import", "-window", "root", path)
+        self.run("import", "-silent", "-window", "root", path)
+
+    def capture_area(self, x, y, w, h, path):
+        """A PNG of that part of the screen (root pixels) as it shows now."""
+        self.run("import", "-silent", "-window", "root", "-crop",
+                 "%dx%d+%d+%d" % (w, h, x, y), "+repage", path)
 
     def capture_control(self, wid, name, path, window="Form1"):
         """A PNG of the named control as the window shows it now; returns the
         control's width and height in pixels."""
         x, y, w, h = control_rect(*self.window_size(wid), name, window=window)
-        self.run("import", "-window", wid, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
-                 path)
+        self.run("import", "-silent", "-window", wid, "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                 "+repage", path)
         return w, h
 
-    def steady_capture_control(self, wid, name, path, window="Form1", changed_from=None,
-                               at_least=1, timeout=10):
-        """capture_control once two captures in a row are the same: the
-        window has painted what the last input changed. With changed_from (a
-        PNG of the control before that input), the captures count only once
-        at least at_least pixels differ from it, as a window may paint the
-        input late, or pass on the way through states that differ a little
-        (several keys sent at once); a control that never changes that much
-        is captured as it is when the time is up."""
+    def steady_capture(self, capture, path, what, changed_from=None, at_least=1, timeout=10):
+        """capture(path) (which writes a PNG there) once two captures in a
+        row are the same: the window has painted what the last input
+        changed. With changed_from (a PNG of the same before that input),
+        the captures count only once at least at_least pixels differ from
+        it, as a window may paint the input late, or pass on the way through
+        states that differ a little (several keys sent at once); what never
+        changes that much is captured as it is when the time is up. Returns
+        what the last capture returned."""
         previous = path + ".previous.png"
-        size = self.capture_control(wid, name, previous, window=window)
+        result = capture(previous)
         deadline = time.monotonic() + timeout
         if changed_from:
             def changed():
                 if self.differing_pixels(changed_from, previous) >= at_least:
                     return True
-                self.capture_control(wid, name, previous, window=window)
+                capture(previous)
                 return False
             wait_for(changed, timeout=timeout / TIME_SCALE)
 
         def steady():
-            self.capture_control(wid, name, path, window=window)
+            nonlocal result
+            result = capture(path)
             if self.differing_pixels(previous, path) == 0:
                 return True
             shutil.copy(path, previous)
             return False
-        if not wait_for(steady, timeout=max(1.0, deadline - time.monotonic())):
-            raise AssertionError("%s kept changing" % name)
-        return size
+        is_steady = wait_for(steady, timeout=max(1.0, deadline - time.monotonic()))
+        os.remove(previous)
+        if not is_steady:
+            raise AssertionError("%s kept changing" % what)
+        return result
+
+    def steady_capture_control(self, wid, name, path, window="Form1", **kwargs):
+        """capture_control once the control shows what the last input
+        changed (steady_capture); returns its width and height."""
+        return self.steady_capture(
+            lambda to: self.capture_control(wid, name, to, window=window), path, name, **kwargs)
 
     def differing_pixels(self, a, b):
         """How many pixels of two PNGs of the same size differ."""
@@ -488,6 +505,8 @@ class Velkor:
                    LC_ALL=os.environ.get("VELKOR_E2E_LOCALE", "ja_JP.UTF-8"))
         env.update(extra_env or {})
         self.env = env
+        # What else the program is started with (subprocess.Popen's options).
+        self.popen_options = {}
         self.process = None
         self.window = None
 
@@ -496,8 +515,8 @@ class Velkor:
         return os.path.join(self.config_home, "Velkor", "Velkor.conf")
 
     def start(self, title="Velkor"):
-        self.process = subprocess.Popen([self.binary], env=self.env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.process = subprocess.Popen([self.binary], env=self.env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, **self.popen_options)
         self.window = self.wait_window(title)
         return self.window
 

@@ -410,15 +410,10 @@ class BellWatch:
         self.process.stdout.close()
 
 
-# Qt's double-click interval (400 ms) and a margin.
-DOUBLE_CLICK_TIME = 0.6
-
-
 class ImeVelkor(e2e.Velkor):
     """The program on an input method session, run as the session's user, with
-    its settings inside the session's folder, and what a test does with its
-    windows: clicks on controls, fields read through the clipboard, the
-    program's windows by title."""
+    its settings inside the session's folder; its fields are read with keys
+    that go through the input method."""
 
     def __init__(self, session, ime, extra_env=None):
         config = tempfile.mkdtemp(prefix="settings-", dir=ime.root)
@@ -428,57 +423,17 @@ class ImeVelkor(e2e.Velkor):
                          extra_env=dict(ime.program_env(), **(extra_env or {})))
         self.ime = ime
         self.env["XDG_CONFIG_HOME"] = config
-        self._last_click = {}
-
-    def start(self, title="Velkor"):
-        self.process = subprocess.Popen([self.binary], env=self.env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, **self.ime._popen_user())
-        self.window = self.wait_window(title)
-        return self.window
-
-    def windows(self):
-        """The program's visible windows by title. xdotool's name search does
-        not match a Japanese title, so each window's name is read instead."""
-        ids = self.session.run("xdotool", "search", "--onlyvisible", "--pid",
-                               str(self.process.pid), check=False).stdout.split()
-        found = {}
-        for wid in ids:
-            name = self.session.run("xdotool", "getwindowname", wid, check=False).stdout.strip()
-            found.setdefault(name, wid)
-        return found
-
-    def wait_window_titled(self, title, timeout=10):
-        return e2e.wait_for(lambda: self.windows().get(title), timeout=timeout)
-
-    def click(self, name, window="Form1", double=False):
-        # A click on the spot of the last one within the double-click time
-        # would be taken as the second click of a double-click, which clears
-        # an entry field.
-        since = time.monotonic() - self._last_click.get((window, name), -10)
-        if since < DOUBLE_CLICK_TIME:
-            time.sleep(DOUBLE_CLICK_TIME - since)
-        wid = self.window if window == "Form1" else self.windows()[e2e.layout()[window]["title"]]
-        self.session.click_control(wid, name, window=window, repeat=2 if double else 1)
-        self._last_click[(window, name)] = time.monotonic()
-        time.sleep(0.1)
+        self.popen_options = ime._popen_user()
 
     def read(self, name):
         """A main-window field's text: a click puts the focus there, Ctrl+A
-        selects all of it and Ctrl+C copies it. Only for a field that holds
-        something: an empty one copies nothing, which cannot be told from a
-        copy still on its way."""
+        selects all of it and Ctrl+C copies it (keys that go through the
+        input method, after every key typed before them; the click's own
+        selection does not, and could overtake them). Only for a field that
+        holds something: an empty one copies nothing, which cannot be told
+        from a copy still on its way."""
         self.click(name)
-        return self.read_focused(name)
-
-    def read_focused(self, name="the focused field"):
-        # The keys go through the input method, after every key typed before
-        # them; a click does not, and could overtake them.
-        self.session.set_clipboard("<nothing copied>")
-        self.key("ctrl+a", "ctrl+c")
-        copied = e2e.wait_for(lambda: _copied(self.session), timeout=5)
-        if copied is None:
-            raise AssertionError("nothing could be copied from " + name)
-        return copied
+        return self.session.read_focused(name)
 
     def wait_until_composing(self, timeout=20):
         """Waits until the input method composes in the focused field, Text1:
@@ -492,7 +447,7 @@ class ImeVelkor(e2e.Velkor):
             self.type("1")
             self.key("Return")
             try:
-                seen.append(self.read_focused())
+                seen.append(self.session.read_focused())
             except AssertionError:
                 seen.append(None)
             self.key("ctrl+a", "BackSpace")
@@ -516,11 +471,6 @@ class ImeVelkor(e2e.Velkor):
                 "the program said %r and handed the input method %d keys, the last %r; %s; %s"
                 % (self.ime.daemon.name, seen[-5:], said[-10:], len(keys), keys[-4:], state,
                    self.ime.logs()))
-
-
-def _copied(x_session):
-    text = x_session.clipboard()
-    return text if text != "<nothing copied>" else None
 
 
 def _reachable_binary(ime):
@@ -548,15 +498,9 @@ CARET_CYCLE = 1.2
 def field_captures(app, name, folder, label, count=6):
     """PNGs of a main-window field over one caret cycle, and their size."""
     paths = []
-    session = app.session
-    x, y, w, h = e2e.control_rect(*session.window_size(app.window), name)
-    size = (w, h)
     for i in range(count):
-        path = os.path.join(folder, "%s-%d.png" % (label, i))
-        # -silent: import rings the bell otherwise, which would count as a beep.
-        session.run("import", "-silent", "-window", app.window, "-crop",
-                    "%dx%d+%d+%d" % (w, h, x, y), "+repage", path)
-        paths.append(path)
+        paths.append(os.path.join(folder, "%s-%d.png" % (label, i)))
+        size = app.session.capture_control(app.window, name, paths[-1])
         time.sleep(CARET_CYCLE / count)
     return paths, size
 
@@ -590,13 +534,11 @@ def ink_columns(session, path, empty, size):
 
 def _frame_title_bar(session, wid):
     """The window manager's title bar over the window: x, y, width, height."""
-    info = session.run("xwininfo", "-id", str(wid)).stdout
-    g = dict((k.strip(), v.strip()) for k, v in
-             (line.split(":", 1) for line in info.splitlines() if ":" in line))
-    extents = session.run("xprop", "-id", str(wid), "_NET_FRAME_EXTENTS").stdout
-    left, right, top, _ = (int(v) for v in extents.split("=")[1].split(","))
-    return (int(g["Absolute upper-left X"]) - left, int(g["Absolute upper-left Y"]) - top,
-            int(g["Width"]) + left + right, top)
+    frame = session.outer_frame(wid)
+    if frame is None:
+        raise AssertionError("window %s has no frame" % wid)
+    x, y, width, _ = frame
+    return x, y, width, frame.client[1] - y
 
 
 def _set_title(session, wid, title):
@@ -608,24 +550,22 @@ def title_ink_width(session, wid, title, folder, label):
     """How wide the window manager draws the window's title: its title bar
     with the title and with none differ only in the title's pixels. The
     window's title is left as title."""
-    x, y, w, h = _frame_title_bar(session, wid)
+    bar = _frame_title_bar(session, wid)
     shots = []
     # A no-break space draws nothing; an empty name would show WM_NAME instead.
     for shown in (title, "\u00a0"):
-        _set_title(session, wid, shown)
         path = os.path.join(folder, "%s-title%d.png" % (label, len(shots)))
-        previous = None
-
-        def drawn():
-            session.run("import", "-silent", "-window", "root", "-crop",
-                        "%dx%d+%d+%d" % (w, h, x, y), "+repage", path)
-            nonlocal previous
-            steady = previous is not None and session.differing_pixels(previous, path) == 0
-            previous = path + ".previous.png"
-            shutil.copy(path, previous)
-            return steady
-        time.sleep(0.2)
-        e2e.wait_for(drawn, timeout=5, interval=0.2)
+        # The title bar as drawn before, when the window manager has a new
+        # title to draw: the capture counts once it has drawn that.
+        before = None
+        if session.title(wid) != shown.strip():
+            before = path + ".before.png"
+            session.capture_area(*bar, before)
+        _set_title(session, wid, shown)
+        session.steady_capture(lambda to: session.capture_area(*bar, to), path,
+                               "the title bar", changed_from=before)
+        if before:
+            os.remove(before)
         shots.append(path)
     _set_title(session, wid, title)
     diff = os.path.join(folder, "%s-title-diff.png" % label)
