@@ -243,11 +243,27 @@ class XSession:
         next event that reaches openbox, which may never come. A frame
         extents request is answered only by the main loop; each one sent is
         a new event, which also wakes openbox for anything left in its
-        queue. Once one is answered, every later map is handled."""
+        queue. Once one is answered, every later map is handled.
+
+        The first key xdotool sends on a display moves the core keyboard
+        over to the XTEST device, which the server announces as a new
+        keyboard mapping. openbox answers that by dropping all its key grabs
+        and taking them back binding by binding, a round trip each, so a
+        key pressed meanwhile (the F4 of an Alt+F4 sent as the first keys)
+        reaches the focused window instead. A Shift, which nothing binds,
+        makes that move here, and the session is handed over once openbox
+        has answered a request sent after it: it handles events in order,
+        so its bindings are back by then."""
         log_path = os.path.join(self.runtime_dir, "openbox.log")
         with open(log_path, "w") as log:
             self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                        stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self._wait_window_manager(log_path)
+        self.xdotool("key", "shift")
+        self._wait_window_manager(log_path)
+
+    def _wait_window_manager(self, log_path):
+        """Until openbox answers a frame extents request sent now."""
         with _XConnection(self.display) as x:
             answered = wait_for(lambda: self.wm.poll() is not None
                                 or x.window_manager_answers(), timeout=20, interval=0.1)
