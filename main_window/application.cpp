@@ -83,6 +83,9 @@ int runApplication(int argc, char *argv[])
         describeForAccessibility(mainWindow);
         closeOnShutdown(mainWindow, shutdownSignals);
         followSession(mainWindow, session);
+        // Once the closing path has saved everything, the session's end on
+        // Windows ends the process before Windows does (see endAtOnce).
+        QObject::connect(&session, &SessionEvents::endRequested, &mainWindow, [] { endAtOnce(0); });
         mainWindow.show();
         setWindowIconOnceShown(appIcon());
         code = app.exec();

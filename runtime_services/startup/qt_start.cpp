@@ -175,10 +175,15 @@ int endApplication(int code)
         // and the process stays on with no window. Everything of ours is
         // saved and destroyed by now; the compositor drops the connection of
         // a process that has ended.
-        std::fflush(nullptr);
-        std::_Exit(code);
+        endAtOnce(code);
     }
     return code;
+}
+
+void endAtOnce(int code)
+{
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 } // namespace velkor

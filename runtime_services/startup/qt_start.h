@@ -52,4 +52,15 @@ void setWindowIconOnceShown(const QIcon &icon);
 // a_compositor_alone_is_used, which ends the program with SIGTERM).
 int endApplication(int code);
 
+// Ends the process at once with code, without Qt's teardown: for the end of
+// the desktop session on Windows, once the window's closing path has saved
+// everything. Windows ends the process at any moment once every window has
+// answered WM_ENDSESSION, so a teardown there races that end, and under Wine
+// it reaches a window Qt has already destroyed (an access violation in
+// QGuiApplicationPrivate::processNativeEvent while the main window is
+// destroyed), after which the process is killed instead of ending
+// (tests/windows/installer_check.py: the silent install row ends the session
+// and expects status 0).
+[[noreturn]] void endAtOnce(int code);
+
 } // namespace velkor
