@@ -7,8 +7,11 @@ Each PHASE is NAME=KIND:PATH:STATUS, STATUS being the phase's exit status:
     ctest     PATH is the JUnit file of `ctest --output-junit`
     fuzz      PATH is scripts/fuzz.sh's output (one row per target)
     unittest  PATH is the output of a Python unittest run with -v
-A phase that ended in failure with nothing counted (it did not build, say)
-counts as one failure. Exits 1 when anything failed.
+A phase that ended in failure with no failed test counts as one failure:
+before its tests were counted (it did not build, say), or after them. STATUS
+"part" marks a phase run inside the one before it (the installer check inside
+the Windows build): a failure it counts is what failed that phase, which then
+counts no failure of its own for it. Exits 1 when anything failed.
 """
 
 import os
@@ -68,8 +71,7 @@ def unittest(path):
 
 
 def main(phases):
-    total_passed = total_failed = 0
-    print("\n== Summary")
+    rows = []
     for phase in phases:
         name, spec = phase.split("=", 1)
         kind, path, status = spec.rsplit(":", 2)
@@ -78,19 +80,31 @@ def main(phases):
             passed, failed, skipped = {"ctest": ctest, "fuzz": fuzz,
                                        "unittest": unittest}[kind](path)
         note = ""
-        if status == "0" and not os.path.exists(path):
+        if status == "part" and failed and rows and rows[-1]["itself"]:
+            # What failed the phase this one runs inside.
+            rows[-1].update(failed=[], note="", itself=False)
+        itself = False
+        if status in ("0", "part") and not os.path.exists(path):
             note = " — did not run (a phase before it failed)"
-        elif status != "0" and not failed:
+        elif status not in ("0", "part") and not failed:
             failed = ["(the phase itself)"]
-            note = " — ended with status %s before its tests could be counted" % status
+            itself = True
+            note = (" — ended with status %s after its tests" if passed or skipped else
+                    " — ended with status %s before its tests could be counted") % status
+        rows.append(dict(name=name, passed=passed, failed=failed, skipped=skipped, note=note,
+                         itself=itself))
+    print("\n== Summary")
+    total_passed = total_failed = 0
+    for row in rows:
         print("%-24s %4d passed, %d failed, %d skipped%s" % (
-            name + ":", len(passed), len(failed), len(skipped), note))
-        for test in failed:
+            row["name"] + ":", len(row["passed"]), len(row["failed"]), len(row["skipped"]),
+            row["note"]))
+        for test in row["failed"]:
             print("    failed: %s" % test)
-        for test, reason in skipped:
+        for test, reason in row["skipped"]:
             print("    skipped: %s (%s)" % (test, reason))
-        total_passed += len(passed)
-        total_failed += len(failed)
+        total_passed += len(row["passed"])
+        total_failed += len(row["failed"])
     print("%d passed, %d failed" % (total_passed, total_failed))
     return 1 if total_failed else 0
 

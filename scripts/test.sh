@@ -39,7 +39,7 @@ phase "Linux, ASan + UBSan" ctest "$results/asan.xml" linux asan
 phase "fuzz targets" fuzz "$results/fuzz.log" fuzz
 VELKOR_TEST_RESULTS=$PWD/$results phase "Windows, under Wine" ctest "$results/windows.xml" \
     scripts/build-windows.sh
-# The installer check runs inside build-windows.sh: it has no status of its
-# own here, the phase above fails with it.
-phases+=("Windows installer=unittest:$results/installer.log:0")
+# The installer check runs inside build-windows.sh: the phase above fails
+# with it ("part").
+phases+=("Windows installer=unittest:$results/installer.log:part")
 python3 scripts/test-summary.py "${phases[@]}"
