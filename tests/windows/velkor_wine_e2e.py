@@ -449,11 +449,13 @@ def drawn_title(session, wid, path):
     def pixel(column, row):
         i = 3 * (row * width + column)
         return data[i:i + 3]
-    # The bar's colour is the most of a row through its middle.
+    # The bar's colour is the most of a row through its middle; the bar's
+    # rows show it between the glyphs, however long the title, and the
+    # frame's and the box's own rows not at all.
     middle = round(12 * scale)
     bar = collections.Counter(pixel(c, middle) for c in range(width)).most_common(1)[0][0]
     rows = [r for r in range(height)
-            if 2 * sum(pixel(c, r) == bar for c in range(width)) >= width]
+            if 10 * sum(pixel(c, r) == bar for c in range(width)) >= width]
     columns = [c for c in range(width) if pixel(c, middle) == bar]
     runs = []
     for c in range(columns[0], columns[-1] + 1):
@@ -533,8 +535,9 @@ class WineBoxTitleTest(WineTestCase):
                 print("%d dpi: %r" % (dpi, measured[dpi]))
                 scale = dpi / 96
                 for title, (width, room) in measured[dpi].items():
-                    # Cut at the button, a title ends a pixel or two before it.
-                    self.assertGreaterEqual(room, 4 * scale, "the %s box's title runs into "
+                    # Cut, a title ends two or three pixels before the
+                    # button, where Wine clips it (and shows no ellipsis).
+                    self.assertGreaterEqual(room, 8 * scale, "the %s box's title runs into "
                                             "its close button: %r" % (title, measured[dpi]))
                     if 96 in measured:
                         whole = measured[96][title][0] * scale
