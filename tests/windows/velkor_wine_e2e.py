@@ -435,40 +435,47 @@ class WinePadPlacementTest(WineTestCase):
 def drawn_title(session, wid, path):
     """Where Wine draws the title in a title bar it draws itself, as columns
     of the window: (the title's first and last column of ink, the first of
-    the close button's). From a capture of the bar once it has painted: the
-    ink is what differs from the bar's own colour in the bar's rows, after
-    the small icon and before the button."""
+    the close button's). From a steady capture of the bar once it shows an
+    icon, a title and a button: the ink is what differs from the bar's own
+    colour in the bar's rows, after the small icon and before the button."""
     scale = session.dpi / 96
     x, y, width, _ = session.settled_frame(wid)
     # The frame's border and the bar fit in 24 pixels at 96 dpi.
     height = round(24 * scale)
-    session.steady_capture(lambda to: session.capture_area(x, y, width, height, to), path,
-                           "the title bar")
-    data = session.rgb_pixels(path)
-
-    def pixel(column, row):
-        i = 3 * (row * width + column)
-        return data[i:i + 3]
-    # The bar's colour is the most of a row through its middle; the bar's
-    # rows show it between the glyphs, however long the title, and the
-    # frame's and the box's own rows not at all.
-    middle = round(12 * scale)
-    bar = collections.Counter(pixel(c, middle) for c in range(width)).most_common(1)[0][0]
-    rows = [r for r in range(height)
-            if 10 * sum(pixel(c, r) == bar for c in range(width)) >= width]
-    columns = [c for c in range(width) if pixel(c, middle) == bar]
     runs = []
-    for c in range(columns[0], columns[-1] + 1):
-        if any(pixel(c, r) != bar for r in rows):
-            if runs and runs[-1][1] == c - 1:
-                runs[-1][1] = c
-            else:
-                runs.append([c, c])
-    # The icon is 16 pixels square at 96 dpi, the title begins after it.
-    title = [run for run in runs[:-1] if run[0] >= columns[0] + 16 * scale]
-    if len(runs) < 2 or not title:
+
+    def title():
+        nonlocal runs
+        session.steady_capture(lambda to: session.capture_area(x, y, width, height, to), path,
+                               "the title bar")
+        data = session.rgb_pixels(path)
+
+        def pixel(column, row):
+            i = 3 * (row * width + column)
+            return data[i:i + 3]
+        # The bar's colour is the most of a row through its middle; the bar's
+        # rows show it between the glyphs, however long the title, and the
+        # frame's and the box's own rows not at all.
+        middle = round(12 * scale)
+        bar = collections.Counter(pixel(c, middle) for c in range(width)).most_common(1)[0][0]
+        rows = [r for r in range(height)
+                if 10 * sum(pixel(c, r) == bar for c in range(width)) >= width]
+        columns = [c for c in range(width) if pixel(c, middle) == bar]
+        runs = []
+        for c in range(columns[0], columns[-1] + 1):
+            if any(pixel(c, r) != bar for r in rows):
+                if runs and runs[-1][1] == c - 1:
+                    runs[-1][1] = c
+                else:
+                    runs.append([c, c])
+        # The icon is 16 pixels square at 96 dpi, the title begins after it.
+        glyphs = [run for run in runs[:-1] if run[0] >= columns[0] + 16 * scale]
+        return (glyphs[0][0], glyphs[-1][1], runs[-1][0]) if glyphs else None
+
+    found = e2e.wait_for(title, timeout=10)
+    if not found:
         raise AssertionError("no title between the icon and the button: %r" % runs)
-    return title[0][0], title[-1][1], runs[-1][0]
+    return found
 
 
 class WineBoxTitleTest(WineTestCase):
