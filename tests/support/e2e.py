@@ -494,6 +494,11 @@ class XSession:
         return self.steady_capture(
             lambda to: self.capture_control(wid, name, to, window=window), path, name, **kwargs)
 
+    def rgb_pixels(self, path):
+        """The RGB bytes of a PNG, row by row."""
+        return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], env=self.env,
+                              capture_output=True, check=True).stdout
+
     def differing_pixels(self, a, b):
         """How many pixels of two PNGs of the same size differ."""
         result = self.run("compare", "-metric", "AE", a, b, "null:", check=False)

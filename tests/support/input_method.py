@@ -511,17 +511,11 @@ def least_difference(session, these, those):
     return min(session.differing_pixels(a, b) for a in these for b in those)
 
 
-def _pixels(session, path):
-    """The RGB bytes of a PNG, row by row."""
-    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], env=session.env,
-                          capture_output=True, check=True).stdout
-
-
 def ink_columns(session, path, empty, size):
     """Per column of a capture: how many of its pixels differ from the capture
     of the same control empty."""
     width, height = size
-    a, b = _pixels(session, path), _pixels(session, empty)
+    a, b = session.rgb_pixels(path), session.rgb_pixels(empty)
     columns = []
     for x in range(width):
         count = 0

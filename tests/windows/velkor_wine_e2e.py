@@ -8,6 +8,7 @@ of its own, made here on first use).
 """
 
 import atexit
+import collections
 import glob
 import os
 import shutil
@@ -429,6 +430,126 @@ class WinePadPlacementTest(WineTestCase):
         if len(widths) == 3:
             self.assertGreater(widths[144], widths[96] * 1.4)
             self.assertGreater(widths[192], widths[96] * 1.9)
+
+
+def drawn_title(session, wid, path):
+    """Where Wine draws the title in a title bar it draws itself, as columns
+    of the window: (the title's first and last column of ink, the first of
+    the close button's). From a steady capture of the bar once it shows an
+    icon, a title and a button: the ink is what differs from the bar's own
+    colour in the bar's rows, after the small icon and before the button."""
+    scale = session.dpi / 96
+    x, y, width, _ = session.settled_frame(wid)
+    # The frame's border and the bar fit in 24 pixels at 96 dpi.
+    height = round(24 * scale)
+    runs = []
+
+    def title():
+        nonlocal runs
+        session.steady_capture(lambda to: session.capture_area(x, y, width, height, to), path,
+                               "the title bar")
+        data = session.rgb_pixels(path)
+
+        def pixel(column, row):
+            i = 3 * (row * width + column)
+            return data[i:i + 3]
+        # The bar's colour is the most of a row through its middle; the bar's
+        # rows show it between the glyphs, however long the title, and the
+        # frame's and the box's own rows not at all.
+        middle = round(12 * scale)
+        bar = collections.Counter(pixel(c, middle) for c in range(width)).most_common(1)[0][0]
+        rows = [r for r in range(height)
+                if 10 * sum(pixel(c, r) == bar for c in range(width)) >= width]
+        columns = [c for c in range(width) if pixel(c, middle) == bar]
+        runs = []
+        for c in range(columns[0], columns[-1] + 1):
+            if any(pixel(c, r) != bar for r in rows):
+                if runs and runs[-1][1] == c - 1:
+                    runs[-1][1] = c
+                else:
+                    runs.append([c, c])
+        # The icon is 16 pixels square at 96 dpi, the title begins after it.
+        glyphs = [run for run in runs[:-1] if run[0] >= columns[0] + 16 * scale]
+        return (glyphs[0][0], glyphs[-1][1], runs[-1][0]) if glyphs else None
+
+    found = e2e.wait_for(title, timeout=10)
+    if not found:
+        raise AssertionError("no title between the icon and the button: %r" % runs)
+    return found
+
+
+class WineBoxTitleTest(WineTestCase):
+    """The message boxes' titles read whole in the title bars Wine draws, as
+    Windows draws them, at 100 %, 150 % and 200 %: Wine cuts a title too
+    wide for its bar at the buttons. Measured, the title's ink stays clear
+    of the close button and grows with the dpi as a whole title does."""
+
+    BOXES = ("エラー", "確認")
+
+    def setUp(self):
+        super().setUp()
+        self.folder = tempfile.mkdtemp(prefix="velkor-wine-title-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+
+    def open_box(self, app, title):
+        """Opens the box of that title from the main window and returns it."""
+        app.focus()
+        if title == "エラー":
+            # A tenths rate over 10.
+            app.key("Tab", "Tab")
+            app.type("11")
+        else:
+            # A right click on the window, outside its controls, with the
+            # amount empty offers to paste.
+            scale = self.x.dpi / 96
+            self.x.set_clipboard("1234")
+            width, height = self.x.window_size(app.window)
+            self.x.click_at(app.window, width - round(8 * scale), height - round(8 * scale),
+                            button=3)
+        box = e2e.wait_for(lambda: (app.windows(title) or [None])[0], timeout=30)
+        self.assertIsNotNone(box, "no %s box" % title)
+        return box
+
+    def measure(self, dpi):
+        """Each box's title: its ink's width and its room to the button."""
+        found = {}
+        app = self.x.velkor()
+        try:
+            app.start()
+            for title in self.BOXES:
+                box = self.open_box(app, title)
+                path = os.path.join(self.folder, "%s-%d.png" % (title, dpi))
+                first, last, button = drawn_title(self.x, box, path)
+                found[title] = (last - first + 1, button - last - 1)
+                screenshot(self.x, "wine-title-%s-%d-dpi.png" % (title, dpi))
+                app.focus(box)
+                app.key("Escape")
+                self.assertTrue(e2e.wait_for(lambda: not app.windows(title), timeout=20))
+        finally:
+            app.stop()
+        return found
+
+    def test_the_boxes_show_their_whole_title_at_every_dpi(self):
+        measured = {}
+        for dpi in (96, 144, 192):
+            with self.subTest(dpi=dpi):
+                self.x = WineSession(os.environ["WINEPREFIX"] + "-frames", dpi=dpi,
+                                     wine_frames=True)
+                try:
+                    measured[dpi] = self.measure(dpi)
+                finally:
+                    self.x.close()
+                print("%d dpi: %r" % (dpi, measured[dpi]))
+                scale = dpi / 96
+                for title, (width, room) in measured[dpi].items():
+                    # Cut, a title ends two or three pixels before the
+                    # button, where Wine clips it (and shows no ellipsis).
+                    self.assertGreaterEqual(room, 8 * scale, "the %s box's title runs into "
+                                            "its close button: %r" % (title, measured[dpi]))
+                    if 96 in measured:
+                        whole = measured[96][title][0] * scale
+                        self.assertGreaterEqual(width, 0.9 * whole, "the %s box's title is cut:"
+                                                " %r" % (title, measured))
 
 
 if __name__ == "__main__":
