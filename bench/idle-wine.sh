@@ -61,10 +61,8 @@ wm=$!
 VELKOR_WINE_GRAPHICS=x11 tests/windows/wine-prefix.sh
 sleep 1
 
-cpu_use() { # pid -> "ms times"
-    cat /proc/"$1"/task/*/schedstat 2>/dev/null |
-        awk '{ns += $1; n += $3} END {printf "%.1f %d\n", ns / 1e6, n}'
-}
+# shellcheck source=bench/idle_figures.sh
+. bench/idle_figures.sh
 
 for ((i = 0; i < runs; i++)); do
     for p in "${!names[@]}"; do
@@ -73,12 +71,7 @@ for ((i = 0; i < runs; i++)); do
             "$here/tests/windows/wine.sh" wine "${exes[p]}" ${arguments[p]} >"$work/paint"
         read -r _ pid window <"$work/paint"
         sleep 2
-        timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || true
-        sleep 15
-        read -r c0 n0 < <(cpu_use "$pid")
-        repaints=$("$helpers/bench/velkor_repaint_count" "$window" 5)
-        read -r c1 n1 < <(cpu_use "$pid")
-        echo "$((n1 - n0)) $repaints $(awk -v a="$c0" -v b="$c1" 'BEGIN {print b - a}')" \
+        idle_figures "$pid" "$window" "$helpers/bench/velkor_repaint_count" \
             >>"$work/${names[p]}.idle"
         kill "$pid" 2>/dev/null || true
         tests/windows/wine.sh wineserver -w

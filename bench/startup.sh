@@ -61,12 +61,8 @@ export XDG_CONFIG_HOME=$config
 trap 'kill $wm $xvfb 2>/dev/null; rm -rf "$config" "$results" "$XDG_RUNTIME_DIR"' EXIT
 sleep 1
 
-# CPU time of every thread of a process so far, in ms, and the number of
-# times its threads were scheduled: "ms times".
-cpu_use() {
-    cat /proc/"$1"/task/*/schedstat 2>/dev/null |
-        awk '{ns += $1; n += $3} END {printf "%.1f %d\n", ns / 1e6, n}'
-}
+# shellcheck source=bench/idle_figures.sh
+. bench/idle_figures.sh
 memory() { # pid -> "rss_kib pss_kib private_kib peak_kib"
     awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} /^Private_(Clean|Dirty):/ {u += $2}
          END {printf "%s %s %s ", r, p, u}' "/proc/$1/smaps_rollup"
@@ -103,12 +99,7 @@ for ((i = 0; i < runs; i++)); do
     for p in "${!names[@]}"; do
         echo "${paint[$p]} ${used[$p]}" >>"$results/${names[p]}"
         ((i < idle_rounds)) || continue
-        timeout 5 xdotool windowactivate --sync "${window[$p]}" 2>/dev/null || true
-        sleep 15
-        read -r c0 n0 < <(cpu_use "${pid[$p]}")
-        repaints=$("$build/bench/velkor_repaint_count" "${window[$p]}" 5)
-        read -r c1 n1 < <(cpu_use "${pid[$p]}")
-        echo "$((n1 - n0)) $repaints $(awk -v a="$c0" -v b="$c1" 'BEGIN {print b - a}')" \
+        idle_figures "${pid[$p]}" "${window[$p]}" "$build/bench/velkor_repaint_count" \
             >>"$results/${names[p]}.idle"
     done
     for p in "${!names[@]}"; do
