@@ -73,8 +73,8 @@ def unittest(path):
 def main(phases):
     rows = []
     for phase in phases:
-        name, spec = phase.split("=", 1)
-        kind, path, status = spec.rsplit(":", 2)
+        name, entry = phase.split("=", 1)
+        kind, path, status = entry.rsplit(":", 2)
         passed, failed, skipped = [], [], []
         if os.path.exists(path):
             passed, failed, skipped = {"ctest": ctest, "fuzz": fuzz,
