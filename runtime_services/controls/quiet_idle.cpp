@@ -178,7 +178,11 @@ QuietIdle::QuietIdle(std::chrono::milliseconds caretTimeout, QObject *parent) : 
 
 QuietIdle::~QuietIdle()
 {
-    wakeCaret();
+    // Destroyed with the application (its child), there is no caret left to
+    // wake, and the style hints may be gone: asking for them would make anew.
+    if (!QCoreApplication::closingDown()) {
+        wakeCaret();
+    }
 }
 
 void QuietIdle::setCaretTimeout(std::chrono::milliseconds caretTimeout)
